@@ -1,0 +1,115 @@
+// Throughput of the buffer interface next to the raw limits of the primitives it is made of,
+// measured on the same data in the same run: AES-256-CBC encryption, decryption and SHA-256.
+#include "veilnote/core/secret_buffer.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t rawPiece = 16 * 1024;
+
+std::vector<unsigned char> randomData(std::size_t size) {
+    std::vector<unsigned char> data(size);
+    RAND_bytes(data.data(), static_cast<int>(size));
+    return data;
+}
+
+struct FreeBlock {
+    void operator()(unsigned char* p) const noexcept { std::free(p); }
+};
+
+void setBytes(benchmark::State& state, std::size_t size) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
+}
+
+void encryptToBufferBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    for (auto _ : state) {
+        std::size_t length = 0;
+        std::unique_ptr<unsigned char, FreeBlock> out(
+            encryptToBuffer(data.data(), data.size(), "benchmark password", &length));
+        benchmark::DoNotOptimize(out.get());
+    }
+    setBytes(state, size);
+}
+
+void decryptFromBufferBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    std::size_t containerLength = 0;
+    std::unique_ptr<unsigned char, FreeBlock> container(
+        encryptToBuffer(data.data(), data.size(), "benchmark password", &containerLength));
+    for (auto _ : state) {
+        std::int32_t status = statusMismatch;
+        std::size_t length = 0;
+        std::unique_ptr<unsigned char, FreeBlock> out(decryptFromBuffer(
+            container.get(), containerLength, "benchmark password", &status, &length));
+        if (status != statusOk) {
+            state.SkipWithError("decryption failed");
+        }
+        benchmark::DoNotOptimize(out.get());
+    }
+    setBytes(state, size);
+}
+
+void rawAes(benchmark::State& state, int encrypt) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    std::vector<unsigned char> out(rawPiece + 16);
+    const unsigned char key[32] = {1};
+    const unsigned char iv[16] = {2};
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        &EVP_CIPHER_CTX_free);
+    for (auto _ : state) {
+        EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt);
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+        for (std::size_t at = 0; at < size; at += rawPiece) {
+            int n = 0;
+            const std::size_t chunk = std::min(rawPiece, size - at);
+            EVP_CipherUpdate(ctx.get(), out.data(), &n, data.data() + at, static_cast<int>(chunk));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    setBytes(state, size);
+}
+
+void rawAesEncrypt(benchmark::State& state) {
+    rawAes(state, 1);
+}
+void rawAesDecrypt(benchmark::State& state) {
+    rawAes(state, 0);
+}
+
+void rawSha256(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    unsigned char digest[32];
+    for (auto _ : state) {
+        unsigned int n = 0;
+        EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(digest);
+    }
+    setBytes(state, size);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(encryptToBufferBench)->Apply(sizes);
+BENCHMARK(decryptFromBufferBench)->Apply(sizes);
+BENCHMARK(rawAesEncrypt)->Apply(sizes);
+BENCHMARK(rawAesDecrypt)->Apply(sizes);
+BENCHMARK(rawSha256)->Apply(sizes);
+
+BENCHMARK_MAIN();

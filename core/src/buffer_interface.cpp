@@ -1,0 +1,155 @@
+// The C entry points. Results are produced straight into the malloc block handed to the caller,
+// so a call touches the data once; every exception ends as NULL or statusError, and no engine
+// message gets through.
+#include "veilnote/core/secret_buffer.h"
+
+#include "container_format.h"
+#include "memory_streams.h"
+#include "veilnote/core/secret_stream.h"
+
+#include <openssl/crypto.h>
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+namespace veilnote {
+namespace {
+
+struct FreeBlock {
+    void operator()(unsigned char* p) const noexcept { std::free(p); }
+};
+using MallocBlock = std::unique_ptr<unsigned char, FreeBlock>;
+
+// Fresh memory is faulted in page by page as the result is written; for large results, asking
+// for huge pages cuts that cost by an order of magnitude.
+void preferHugePages(unsigned char* block, std::size_t size) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    if (size < 4 * hugePage) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
+    // Only advice: when the kernel declines, the block works the same.
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+MallocBlock allocateBlock(std::size_t size) {
+    // An empty result is still a valid block.
+    MallocBlock block(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size)));
+    if (block) {
+        preferHugePages(block.get(), size);
+    }
+    return block;
+}
+
+// The largest container a payload of this size can give (31 filler bytes, a whole padding
+// block). Zero when that size is not representable.
+std::size_t containerCapacityFor(std::size_t payload) {
+    constexpr std::size_t overhead = 2 + format::saltSize + format::lengthFieldSize + 1 + 31 +
+                                     format::digestSize + format::blockSize;
+    return payload > SIZE_MAX - overhead ? 0 : payload + overhead;
+}
+
+// Collects the payload in a block of fixed capacity. A payload is always shorter than its
+// container, so the container's length is enough.
+class BlockSink final : public PayloadSink {
+public:
+    BlockSink(unsigned char* block, std::size_t capacity) : block_(block), capacity_(capacity) {}
+
+    void write(const unsigned char* data, std::size_t size) override {
+        if (size > capacity_ - size_) {
+            throw std::length_error("payload longer than its container");
+        }
+        std::memcpy(block_ + size_, data, size);
+        size_ += size;
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    unsigned char* block_;
+    std::size_t capacity_;
+    std::size_t size_ = 0;
+};
+
+// Wipes the plaintext written so far unless the block is handed to the caller.
+class PlaintextGuard {
+public:
+    PlaintextGuard(MallocBlock& block, const BlockSink& sink) : block_(block), sink_(sink) {}
+    ~PlaintextGuard() {
+        if (block_) {
+            OPENSSL_cleanse(block_.get(), sink_.size());
+        }
+    }
+    unsigned char* release() { return block_.release(); }
+
+private:
+    MallocBlock& block_;
+    const BlockSink& sink_;
+};
+
+} // namespace
+} // namespace veilnote
+
+extern "C" unsigned char* encryptToBuffer(const unsigned char* data, size_t length,
+                                          const char* password, size_t* outLength) {
+    using namespace veilnote;
+    if (data == nullptr || password == nullptr || outLength == nullptr) {
+        return nullptr;
+    }
+    try {
+        const std::size_t capacity = containerCapacityFor(length);
+        MallocBlock block = capacity == 0 ? nullptr : allocateBlock(capacity);
+        if (!block) {
+            return nullptr;
+        }
+        MemoryInputBuffer plainBuffer(data, length);
+        std::istream plain(&plainBuffer);
+        FixedOutputBuffer containerBuffer(block.get(), capacity);
+        std::ostream container(&containerBuffer);
+
+        encryptStream(plain, length, container, std::string_view(password));
+
+        *outLength = containerBuffer.written();
+        return block.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t length,
+                                            const char* password, int32_t* status,
+                                            size_t* outLength) {
+    using namespace veilnote;
+    if (data == nullptr || password == nullptr || status == nullptr || outLength == nullptr) {
+        return nullptr;
+    }
+    try {
+        MemoryInputBuffer containerBuffer(data, length);
+        std::istream container(&containerBuffer);
+        MallocBlock block = allocateBlock(length);
+        if (!block) {
+            throw std::bad_alloc();
+        }
+        BlockSink sink(block.get(), length);
+        PlaintextGuard guard(block, sink);
+
+        *status = decryptStream(container, sink, std::string_view(password));
+        if (*status != statusOk) {
+            return nullptr;
+        }
+        *outLength = sink.size();
+        return guard.release();
+    } catch (...) {
+        *status = statusError;
+        return nullptr;
+    }
+}

@@ -1,0 +1,184 @@
+// Reading a container piece by piece: the first decrypted piece carries bodyLength, the count byte
+// and the filler; the body is hashed as it passes; the 32 bytes after it are the stored digest.
+#include "container_format.h"
+#include "crypto_primitives.h"
+#include "veilnote/core/secret_stream.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace veilnote {
+namespace {
+
+std::int64_t readLittleEndian64(const unsigned char* p) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < format::lengthFieldSize; ++i) {
+        value |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// Splits the decrypted stream into header, filler, payload and trailer, and keeps the running
+// digest of the body.
+class BodyReader {
+public:
+    BodyReader(std::uint8_t version, PayloadSink& sink) : version_(version), sink_(sink) {}
+
+    // Takes one non-empty piece of decrypted output. Returns a result when the container is
+    // already decided (more bytes after the body than a version 5 trailer holds, or a first piece
+    // that does not reach past the filler), nothing while reading goes on.
+    std::optional<std::int32_t> take(const unsigned char* piece, std::size_t size) {
+        std::size_t skip = 0;
+        if (!headerDone_) {
+            if (size < format::lengthFieldSize) {
+                return decryptMismatch;
+            }
+            const std::int64_t bodyLength = readLittleEndian64(piece);
+            if (bodyLength < 0) {
+                throw std::runtime_error(containerErrors::invalidHeader);
+            }
+            remaining_ = bodyLength;
+            skip = format::lengthFieldSize;
+            // The count byte and the whole filler must lie inside this piece and inside the body.
+            if (size == skip ||
+                piece[skip] + 1 >
+                    std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(size - skip))) {
+                return decryptMismatch;
+            }
+        }
+
+        const std::size_t avail = size - skip;
+        std::size_t tail = 0;
+        if (remaining_ < static_cast<std::int64_t>(avail)) {
+            tail = avail - static_cast<std::size_t>(remaining_);
+            std::size_t kept = tail;
+            if (trailerFill_ + tail > format::digestSize) {
+                if (version_ != format::oldestReadable) {
+                    return decryptMismatch;
+                }
+                kept = format::digestSize - trailerFill_;
+            }
+            const unsigned char* trailerStart = piece + skip + (avail - tail);
+            std::copy_n(trailerStart, kept, trailer_.data() + trailerFill_);
+            trailerFill_ += kept;
+        }
+
+        digest_.update(piece + skip, avail - tail);
+
+        if (!headerDone_) {
+            const std::size_t countAndFiller = piece[skip] + 1u;
+            remaining_ -= static_cast<std::int64_t>(countAndFiller);
+            skip += countAndFiller;
+        }
+
+        const std::size_t payload = size - skip - tail;
+        if (payload > 0) {
+            sink_.write(piece + skip, payload);
+        }
+        remaining_ -= static_cast<std::int64_t>(payload);
+        headerDone_ = true;
+        return std::nullopt;
+    }
+
+    // The verdict once the input has ended.
+    std::int32_t finish() {
+        if (remaining_ != 0) {
+            return decryptMismatch;
+        }
+        Digest computed;
+        digest_.finish(computed);
+        if (trailerFill_ != format::digestSize) {
+            return decryptMismatch;
+        }
+        return CRYPTO_memcmp(computed.data(), trailer_.data(), format::digestSize) == 0
+                   ? decryptAccepted
+                   : decryptMismatch;
+    }
+
+private:
+    std::uint8_t version_;
+    PayloadSink& sink_;
+    Sha256 digest_;
+    bool headerDone_ = false;
+    std::int64_t remaining_ = -1; // body bytes still expected; -1 until the first piece
+    CleansedArray<format::digestSize> trailer_;
+    std::size_t trailerFill_ = 0;
+};
+
+class StringSink final : public PayloadSink {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    void write(const unsigned char* data, std::size_t size) override {
+        out_.append(reinterpret_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out_;
+};
+
+} // namespace
+
+std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
+    const auto version = input.get();
+    if (version == std::istream::traits_type::eof()) {
+        throw std::runtime_error(containerErrors::unexpectedEnd);
+    }
+    // The reserved byte carries nothing; a missing one shows up as a short salt below.
+    (void)input.get();
+    if (version < format::oldestReadable) {
+        return decryptTooOld;
+    }
+    if (version > format::newestReadable) {
+        return decryptTooNew;
+    }
+
+    Salt salt{};
+    input.read(reinterpret_cast<char*>(salt.data()), salt.size());
+    if (static_cast<std::size_t>(input.gcount()) != salt.size()) {
+        throw std::runtime_error(containerErrors::unexpectedEnd);
+    }
+
+    KeyMaterial keys;
+    deriveKeyMaterial(password, salt, keys);
+    const int padding = version == format::oldestReadable ? 0 : 1;
+    const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
+    BodyReader body(static_cast<std::uint8_t>(version), output);
+
+    CleansedArray<format::pieceSize> ciphertext;
+    CleansedArray<format::cipherOutputSize> plaintext;
+    for (;;) {
+        input.read(reinterpret_cast<char*>(ciphertext.data()), ciphertext.size());
+        const auto n = static_cast<int>(input.gcount());
+        int produced = 0;
+        if (n > 0) {
+            if (EVP_DecryptUpdate(cipher.get(), plaintext.data(), &produced, ciphertext.data(),
+                                  n) != 1) {
+                throw std::runtime_error(containerErrors::decrypting);
+            }
+        } else if (EVP_DecryptFinal_ex(cipher.get(), plaintext.data(), &produced) != 1) {
+            throw std::runtime_error(containerErrors::decryptingFinal);
+        }
+        if (produced > 0) {
+            if (auto decided = body.take(plaintext.data(), static_cast<std::size_t>(produced))) {
+                return *decided;
+            }
+        }
+        if (n == 0) {
+            break;
+        }
+    }
+    return body.finish();
+}
+
+std::int32_t decryptStream(std::istream& input, std::string& output, std::string_view password) {
+    StringSink sink(output);
+    return decryptStream(input, sink, password);
+}
+
+} // namespace veilnote
