@@ -1,0 +1,54 @@
+// Reading and writing whole files for documents and containers.
+#pragma once
+
+#include "veilnote/document/veilnote_document.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace veilnote {
+
+// A file that could not be read or written. The codes follow the usual file-error kinds;
+// message() is an English sentence for logs and the command line, the windows show their own.
+class FileError : public std::runtime_error {
+public:
+    enum Code {
+        fileReadCorruptFile, // not a regular file (a folder, a device, a pipe)
+        fileReadNoSuchFile,
+        fileReadNoPermission,
+        fileReadUnknown,
+        fileWriteUnknown,
+    };
+
+    FileError(Code code, QString path, QString detail);
+
+    Code code() const noexcept { return code_; }
+    const QString& path() const noexcept { return path_; }
+    const QString& detail() const noexcept { return detail_; }
+
+private:
+    Code code_;
+    QString path_;
+    QString detail_;
+};
+
+// The whole contents of a regular file. Anything else is refused without being opened, so a
+// pipe or a device never blocks or floods the caller.
+QByteArray readRegularFile(const QString& path);
+
+// Replaces the file at path with bytes, all or nothing: on any failure the previous file, if
+// there was one, stays untouched and no partial file is left.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The counterparts of the platform's document reading and writing.
+inline VeilnoteDocument readDocument(const QString& path) {
+    return VeilnoteDocument::fromFileContents(readRegularFile(path));
+}
+inline void writeDocument(const QString& path, const VeilnoteDocument& document,
+                          const SecretCodec& codec = {}) {
+    writeFileAtomically(path, document.fileContents(codec));
+}
+
+} // namespace veilnote

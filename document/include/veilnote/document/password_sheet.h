@@ -1,0 +1,55 @@
+// What the document password sheet does when the user submits it, apart from drawing: the
+// dialog feeds it the field contents and shows the message and focus it decides on.
+#pragma once
+
+#include "veilnote/document/binding.h"
+#include "veilnote/document/veilnote_document.h"
+#include "veilnote/document/veilnote_error.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace veilnote {
+
+enum class FocusedField { enter, confirm };
+
+// Equality of passwords as texts: canonically equivalent spellings (a precomposed and a
+// decomposed accent) are the same password.
+bool samePasswordText(const QString& a, const QString& b);
+
+class PasswordSheetLogic {
+public:
+    struct Actions {
+        std::function<void()> dismiss;           // close the sheet
+        std::function<void()> markDocumentClean; // clear the window's edited mark later
+    };
+
+    // isNew: give a new document its password (asked twice); otherwise unlock the document.
+    PasswordSheetLogic(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,
+                       Actions actions, SecretCodec codec = {});
+
+    bool isNew() const { return isNew_; }
+
+    QString password;
+    QString repeatedPassword;
+    QString message;
+    std::optional<FocusedField> focusedField;
+
+    void submit();
+
+private:
+    void submitNew();
+    void submitUnlock();
+    void succeed();
+    void showUnlockFailure(VeilnoteError::Case errorCase, const char* description);
+
+    Binding<VeilnoteDocument> document_;
+    Binding<bool> unlocked_;
+    bool isNew_;
+    Actions actions_;
+    SecretCodec codec_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,48 @@
+// The errors of the document layer.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+
+namespace veilnote {
+
+// What decrypt and setPassword throw. The case index of the first four is the decrypt status
+// minus one; what() is the case name, which the password sheets append to catch-all messages.
+class VeilnoteError : public std::exception {
+public:
+    enum Case { wrongPassword, preV4, postV5, unknown, fileExists, emptyPassword };
+
+    explicit VeilnoteError(Case c) noexcept : case_(c) {}
+
+    Case errorCase() const noexcept { return case_; }
+    const char* what() const noexcept override;
+
+    friend bool operator==(const VeilnoteError&, const VeilnoteError&) = default;
+
+private:
+    Case case_;
+};
+
+// A container that opened but holds no document text: bytes that are not UTF-8 (a container the
+// file tool wrote from a binary file), or a result that could not be kept because memory ran out.
+class DocumentContentError : public std::exception {
+public:
+    enum Case { invalidText, outOfMemory };
+
+    explicit DocumentContentError(Case c) noexcept : case_(c) {}
+
+    Case errorCase() const noexcept { return case_; }
+    const char* what() const noexcept override;
+
+private:
+    Case case_;
+};
+
+} // namespace veilnote
+
+template <> struct std::hash<veilnote::VeilnoteError> {
+    std::size_t operator()(const veilnote::VeilnoteError& e) const noexcept {
+        return std::hash<int>{}(e.errorCase());
+    }
+};

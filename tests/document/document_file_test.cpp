@@ -1,0 +1,76 @@
+// Reading documents from disk and writing them back all or nothing.
+#include "veilnote/document/document_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace veilnote {
+namespace {
+
+class DocumentFiles : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    void put(const char* name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QTemporaryDir dir_;
+};
+
+std::optional<FileError::Code> readError(const QString& path) {
+    try {
+        (void)readDocument(path);
+    } catch (const FileError& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+TEST_F(DocumentFiles, ReadingKeepsTheBytesAndNeverDecrypts) {
+    put("note.vnote", "not a container at all");
+    const VeilnoteDocument document = readDocument(path("note.vnote"));
+    EXPECT_EQ(document.cipher, "not a container at all");
+    EXPECT_EQ(document.state(), DocumentState::locked);
+}
+
+TEST_F(DocumentFiles, AnythingButARegularFileIsRefused) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    ASSERT_EQ(mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(readError(path("folder")), FileError::fileReadCorruptFile);
+    EXPECT_EQ(readError(path("pipe")), FileError::fileReadCorruptFile) << "a pipe must not block";
+    EXPECT_EQ(readError("/dev/null"), FileError::fileReadCorruptFile);
+    EXPECT_EQ(readError(path("missing")), FileError::fileReadNoSuchFile);
+}
+
+TEST_F(DocumentFiles, WritingReplacesTheFileWhole) {
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = "saved text";
+    put("note.vnote", "old contents");
+    writeDocument(path("note.vnote"), document);
+
+    VeilnoteDocument reopened = readDocument(path("note.vnote"));
+    reopened.decrypt("pw");
+    EXPECT_EQ(reopened.plain, "saved text");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"note.vnote"})
+        << "no temporary file is left behind";
+}
+
+TEST_F(DocumentFiles, FailedWriteLeavesNothingBehind) {
+    const QString target = path("missing-folder/note.vnote");
+    EXPECT_THROW(writeFileAtomically(target, "bytes"), FileError);
+    EXPECT_FALSE(QFile::exists(target));
+
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    EXPECT_THROW(writeFileAtomically(path("folder"), "bytes"), FileError);
+    EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+} // namespace
+} // namespace veilnote

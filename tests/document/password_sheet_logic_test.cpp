@@ -1,0 +1,164 @@
+// What submitting the document password sheet does, without a window.
+#include "raw_container.h"
+#include "veilnote/document/password_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace veilnote {
+namespace {
+
+QByteArray toQByteArray(const test::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray containerOf(const char* text, const char* password) {
+    std::size_t length = 0;
+    unsigned char* block = encryptToBuffer(reinterpret_cast<const unsigned char*>(text),
+                                           std::strlen(text), password, &length);
+    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
+    std::free(block);
+    return out;
+}
+
+// A sheet over a document, recording every call it makes in order.
+struct SheetFixture {
+    explicit SheetFixture(VeilnoteDocument initial, bool isNew)
+        : document(std::move(initial)),
+          sheet(Binding<VeilnoteDocument>([this] { return document; },
+                                          [this](VeilnoteDocument d) {
+                                              document = std::move(d);
+                                              calls.push_back("store");
+                                          }),
+                Binding<bool>([this] { return unlocked; },
+                              [this](bool v) {
+                                  unlocked = v;
+                                  calls.push_back(v ? "unlocked" : "locked");
+                              }),
+                isNew,
+                {[this] { calls.push_back("dismiss"); },
+                 [this] {
+                     calls.push_back("clean");
+                 }}) {}
+
+    VeilnoteDocument document;
+    bool unlocked = false;
+    std::vector<std::string> calls;
+    PasswordSheetLogic sheet;
+};
+
+using Calls = std::vector<std::string>;
+
+struct NewCase {
+    const char* name;
+    QByteArray cipher; // non-empty: the document got bytes after the sheet was built
+    QString password;
+    QString repeated;
+    QString message;
+    bool focusMovesToEnter;
+    Calls calls;
+};
+
+TEST(NewDocumentSheet, Submit) {
+    const NewCase cases[] = {
+        {"both empty", {}, "", "", "empty password", true, {"store"}},
+        {"second still empty", {}, "secret", "", "different passwords", true, {}},
+        {"different", {}, "secret", "secreT", "different passwords", true, {}},
+        {"same", {}, "secret", "secret", "", false, {"store", "unlocked", "dismiss"}},
+        {"canonically equal",
+         {},
+         QString::fromUtf8("caf\u00e9"),
+         QString::fromUtf8("cafe\u0301"),
+         "",
+         false,
+         {"store", "unlocked", "dismiss"}},
+        {"document has bytes",
+         "bytes",
+         "secret",
+         "secret",
+         "unexpected error fileExists",
+         false,
+         {"store"}},
+    };
+    for (const auto& c : cases) {
+        SheetFixture f(VeilnoteDocument::fromFileContents(c.cipher), true);
+        f.sheet.password = c.password;
+        f.sheet.repeatedPassword = c.repeated;
+        f.sheet.focusedField = FocusedField::confirm;
+        f.sheet.submit();
+        EXPECT_EQ(f.sheet.message, c.message) << c.name;
+        EXPECT_EQ(f.sheet.focusedField,
+                  c.focusMovesToEnter ? FocusedField::enter : FocusedField::confirm)
+            << c.name;
+        EXPECT_EQ(f.calls, c.calls) << c.name;
+        EXPECT_EQ(f.sheet.password, c.password) << c.name << ": fields keep their text";
+    }
+}
+
+TEST(NewDocumentSheet, SuccessGivesTheDocumentItsPassword) {
+    SheetFixture f(VeilnoteDocument{}, true);
+    f.sheet.password = f.sheet.repeatedPassword = "secret";
+    f.sheet.submit();
+    EXPECT_EQ(f.document.password, "secret");
+    EXPECT_TRUE(f.unlocked);
+}
+
+struct UnlockCase {
+    const char* name;
+    QByteArray cipher;
+    QString password;
+    QString message;
+    bool focusMovesToEnter;
+    bool succeeds;
+};
+
+TEST(UnlockSheet, Submit) {
+    auto inner = test::innerFor(test::bytesOf("text"), 1);
+    inner.digest[5] ^= 1;
+    const QByteArray badDigest = toQByteArray(test::seal(5, inner.serialize(), "pw", true));
+    const QByteArray engineError("\x05\x00"
+                                 "0123456789abcdef",
+                                 18); // no ciphertext at all
+
+    const UnlockCase cases[] = {
+        {"right password", containerOf("text", "pw"), "pw", "", false, true},
+        {"digest differs", badDigest, "pw", "wrong password", true, false},
+        {"version 3", QByteArray("\x03", 1), "pw", "file version too old", false, false},
+        {"version 6", QByteArray("\x06", 1), "pw", "file version too new", false, false},
+        {"engine error", engineError, "pw", "wrong password or file corrupted unknown", true,
+         false},
+        {"not text", containerOf("\xff\xfe", "pw"), "pw",
+         "wrong password or file corrupted invalidText", true, false},
+    };
+    for (const auto& c : cases) {
+        SheetFixture f(VeilnoteDocument::fromFileContents(c.cipher), false);
+        f.sheet.password = c.password;
+        f.sheet.focusedField = std::nullopt;
+        f.sheet.submit();
+        EXPECT_EQ(f.sheet.message, c.message) << c.name;
+        EXPECT_EQ(f.sheet.focusedField,
+                  c.focusMovesToEnter ? std::optional(FocusedField::enter) : std::nullopt)
+            << c.name;
+        const Calls expected =
+            c.succeeds ? Calls{"store", "unlocked", "dismiss", "clean"} : Calls{"store", "clean"};
+        EXPECT_EQ(f.calls, expected) << c.name;
+        EXPECT_EQ(f.document.state(), c.succeeds ? DocumentState::unlocked : DocumentState::locked)
+            << c.name;
+    }
+}
+
+TEST(UnlockSheet, NewFailureReplacesTheMessage) {
+    SheetFixture f(VeilnoteDocument::fromFileContents(QByteArray("\x03", 1)), false);
+    f.sheet.submit();
+    EXPECT_EQ(f.sheet.message, "file version too old");
+    f.document = VeilnoteDocument::fromFileContents(QByteArray("\x06", 1));
+    f.sheet.submit();
+    EXPECT_EQ(f.sheet.message, "file version too new");
+}
+
+} // namespace
+} // namespace veilnote

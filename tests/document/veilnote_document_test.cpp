@@ -1,0 +1,260 @@
+// The document value: states, reading, writing, decrypt and setPassword.
+#include "raw_container.h"
+#include "veilnote/document/veilnote_document.h"
+#include "veilnote/document/veilnote_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace veilnote {
+
+// Readable failures in gtest output.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray toQByteArray(const test::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray containerOf(const QByteArray& payload, const char* password) {
+    std::size_t length = 0;
+    unsigned char* block =
+        encryptToBuffer(reinterpret_cast<const unsigned char*>(payload.constData()),
+                        static_cast<std::size_t>(payload.size()), password, &length);
+    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
+    std::free(block);
+    return out;
+}
+
+template <class Error>
+std::optional<typename Error::Case> thrownCase(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        return e.errorCase();
+    }
+    return std::nullopt;
+}
+
+TEST(DocumentState, FollowsCipherAndPassword) {
+    VeilnoteDocument fresh;
+    EXPECT_EQ(fresh.state(), DocumentState::newDocument);
+    EXPECT_TRUE(fresh.cipher.isEmpty());
+
+    VeilnoteDocument withPassword = fresh;
+    withPassword.setPassword("pw");
+    EXPECT_EQ(withPassword.state(), DocumentState::newWithPassword);
+    EXPECT_EQ(fresh.state(), DocumentState::newDocument) << "copies are independent values";
+
+    VeilnoteDocument locked = VeilnoteDocument::fromFileContents(containerOf("text", "pw"));
+    EXPECT_EQ(locked.state(), DocumentState::locked);
+    EXPECT_TRUE(locked.plain.isEmpty());
+
+    locked.decrypt("pw");
+    EXPECT_EQ(locked.state(), DocumentState::unlocked);
+    EXPECT_EQ(locked.plain, "text");
+}
+
+TEST(DocumentRead, ZeroLengthFileIsANewDocumentAndSavesEmpty) {
+    const VeilnoteDocument document = VeilnoteDocument::fromFileContents({});
+    EXPECT_EQ(document.state(), DocumentState::newDocument);
+    EXPECT_TRUE(document.fileContents().isEmpty());
+}
+
+TEST(DocumentWrite, LockedDocumentStoresExactlyTheBytesRead) {
+    const QByteArray bytes = containerOf("secret", "pw");
+    VeilnoteDocument document = VeilnoteDocument::fromFileContents(bytes);
+    document.plain = "typed into a locked document";
+    EXPECT_EQ(document.fileContents(), bytes);
+}
+
+TEST(DocumentWrite, EachSaveIsAFreshContainerOfTheSameText) {
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = QString::fromUtf8("Grüße, 世界 🙂\n");
+    const QByteArray first = document.fileContents();
+    const QByteArray second = document.fileContents();
+    EXPECT_NE(first, second);
+    for (const QByteArray& saved : {first, second}) {
+        VeilnoteDocument reopened = VeilnoteDocument::fromFileContents(saved);
+        reopened.decrypt("pw");
+        EXPECT_EQ(reopened.plain, document.plain);
+    }
+    EXPECT_TRUE(document.cipher.isEmpty()) << "writing never changes cipher";
+}
+
+TEST(DocumentWrite, TextIsStoredAsItsUtf8Bytes) {
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = QString::fromUtf8("äöü"); // three characters, six bytes
+    VeilnoteDocument reopened = VeilnoteDocument::fromFileContents(document.fileContents());
+    std::int32_t status = statusMismatch;
+    std::size_t length = 0;
+    unsigned char* block =
+        decryptFromBuffer(reinterpret_cast<const unsigned char*>(reopened.cipher.constData()),
+                          static_cast<std::size_t>(reopened.cipher.size()), "pw", &status, &length);
+    ASSERT_EQ(status, statusOk);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length)),
+              QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc"));
+    std::free(block);
+    reopened.decrypt("pw");
+    EXPECT_EQ(reopened.plain, QString::fromUtf8("äöü"));
+}
+
+TEST(DocumentWrite, ByteOrderMarkSurvivesAReopen) {
+    const QByteArray withBom("\xef\xbb\xbftext");
+    VeilnoteDocument document = VeilnoteDocument::fromFileContents(containerOf(withBom, "pw"));
+    document.decrypt("pw");
+    EXPECT_EQ(document.plain.toUtf8(), withBom);
+}
+
+unsigned char* failingEncrypt(const unsigned char*, size_t, const char*, size_t*) {
+    return nullptr;
+}
+
+TEST(DocumentWrite, FailedEncryptionIsAnErrorAndChangesNothing) {
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = "unsaved work";
+    const VeilnoteDocument before = document;
+    SecretCodec broken;
+    broken.encrypt = &failingEncrypt;
+    try {
+        (void)document.fileContents(broken);
+        FAIL() << "a failed encryption produced bytes to store";
+    } catch (const DocumentSaveError& e) {
+        EXPECT_STREQ(e.what(), "File could not be encrypted!");
+    }
+    EXPECT_EQ(document.plain, before.plain);
+    EXPECT_EQ(document.password, before.password);
+}
+
+TEST(SetPassword, ChecksCipherBeforeThePassword) {
+    const struct {
+        const char* name;
+        QByteArray cipher;
+        QString password;
+        std::optional<VeilnoteError::Case> thrown;
+    } cases[] = {
+        {"new document", {}, "pw", std::nullopt},
+        {"empty password", {}, "", VeilnoteError::emptyPassword},
+        {"document read from disk", "bytes", "pw", VeilnoteError::fileExists},
+        {"read from disk, empty password", "bytes", "", VeilnoteError::fileExists},
+    };
+    for (const auto& c : cases) {
+        VeilnoteDocument document = VeilnoteDocument::fromFileContents(c.cipher);
+        const auto thrown = thrownCase<VeilnoteError>([&] { document.setPassword(c.password); });
+        EXPECT_EQ(thrown, c.thrown) << c.name;
+        EXPECT_EQ(document.password, c.thrown ? QString() : c.password) << c.name;
+        EXPECT_EQ(document.cipher, c.cipher) << c.name;
+    }
+}
+
+test::Bytes badDigestContainer() {
+    auto inner = test::innerFor(test::bytesOf("text"), 2);
+    inner.digest[0] ^= 1;
+    return test::seal(5, inner.serialize(), "pw", true);
+}
+
+TEST(Decrypt, FailuresThrowTheirCaseAndChangeNothing) {
+    const struct {
+        const char* name;
+        QByteArray cipher;
+        VeilnoteError::Case thrown;
+    } cases[] = {
+        {"digest differs", toQByteArray(badDigestContainer()), VeilnoteError::wrongPassword},
+        {"version 3", QByteArray("\x03\x00", 2), VeilnoteError::preV4},
+        {"version 6", QByteArray("\x06\x00", 2), VeilnoteError::postV5},
+        {"text file, first byte above 5", "just some text", VeilnoteError::postV5},
+        {"cut inside the salt", QByteArray("\x05\x00\x01\x02", 4), VeilnoteError::unknown},
+        {"empty", {}, VeilnoteError::unknown},
+    };
+    for (const auto& c : cases) {
+        VeilnoteDocument document = VeilnoteDocument::fromFileContents(c.cipher);
+        document.plain = "untouched";
+        const auto thrown = thrownCase<VeilnoteError>([&] { document.decrypt("pw"); });
+        EXPECT_EQ(thrown, c.thrown) << c.name;
+        EXPECT_EQ(document.plain, "untouched") << c.name;
+        EXPECT_TRUE(document.password.isEmpty()) << c.name;
+        EXPECT_EQ(document.cipher, c.cipher) << c.name;
+    }
+}
+
+TEST(Decrypt, WrongPasswordIsUnknownOrWrongPassword) {
+    for (int i = 0; i < 10; ++i) {
+        VeilnoteDocument document =
+            VeilnoteDocument::fromFileContents(containerOf(QByteArray(i * 100, 'x'), "right"));
+        const auto thrown = thrownCase<VeilnoteError>([&] { document.decrypt("wrong"); });
+        ASSERT_TRUE(thrown.has_value());
+        EXPECT_TRUE(*thrown == VeilnoteError::unknown || *thrown == VeilnoteError::wrongPassword);
+    }
+}
+
+TEST(Decrypt, PayloadThatIsNotUtf8IsAnErrorNotAReplacedText) {
+    for (const QByteArray& payload :
+         {QByteArray("\xff\xfe\x00\x01", 4), QByteArray("abc\xc3"), QByteArray("\xed\xa0\x80")}) {
+        VeilnoteDocument document = VeilnoteDocument::fromFileContents(containerOf(payload, "pw"));
+        const auto thrown = thrownCase<DocumentContentError>([&] { document.decrypt("pw"); });
+        EXPECT_EQ(thrown, DocumentContentError::invalidText) << payload.toHex().toStdString();
+        EXPECT_TRUE(document.plain.isEmpty());
+        EXPECT_TRUE(document.password.isEmpty());
+    }
+}
+
+unsigned char* okWithoutBlock(const unsigned char*, size_t, const char*, int32_t* status, size_t*) {
+    *status = statusOk;
+    return nullptr;
+}
+
+TEST(Decrypt, SuccessWithoutAResultBlockIsAnError) {
+    VeilnoteDocument document = VeilnoteDocument::fromFileContents("bytes");
+    SecretCodec codec;
+    codec.decrypt = &okWithoutBlock;
+    const auto thrown = thrownCase<DocumentContentError>([&] { document.decrypt("pw", codec); });
+    EXPECT_EQ(thrown, DocumentContentError::outOfMemory);
+    EXPECT_EQ(document.state(), DocumentState::locked);
+}
+
+TEST(Decrypt, KeepsTheBytesReadAndTakesThePassword) {
+    const QByteArray bytes = containerOf("hello", "pässword");
+    VeilnoteDocument document = VeilnoteDocument::fromFileContents(bytes);
+    document.decrypt(QString::fromUtf8("pässword"));
+    EXPECT_EQ(document.plain, "hello");
+    EXPECT_EQ(document.password, QString::fromUtf8("pässword"));
+    EXPECT_EQ(document.cipher, bytes);
+}
+
+TEST(VeilnoteErrorCase, DescriptionIsTheCaseName) {
+    const std::pair<VeilnoteError::Case, const char*> names[] = {
+        {VeilnoteError::wrongPassword, "wrongPassword"},
+        {VeilnoteError::preV4, "preV4"},
+        {VeilnoteError::postV5, "postV5"},
+        {VeilnoteError::unknown, "unknown"},
+        {VeilnoteError::fileExists, "fileExists"},
+        {VeilnoteError::emptyPassword, "emptyPassword"},
+    };
+    for (const auto& [c, name] : names) {
+        EXPECT_STREQ(VeilnoteError(c).what(), name);
+    }
+}
+
+TEST(ContentTypes, DocumentsReadAndWriteTheirOwnTypeOnly) {
+    ASSERT_EQ(VeilnoteDocument::readableContentTypes().size(), 1);
+    const ContentType type = VeilnoteDocument::readableContentTypes().front();
+    EXPECT_EQ(type.identifier, "org.veilnote.secret-text");
+    EXPECT_EQ(type.mimeType, "application/x-veilnote-secret-text");
+    EXPECT_EQ(type.glob, "*.vnote");
+    EXPECT_EQ(VeilnoteDocument::writableContentTypes(), VeilnoteDocument::readableContentTypes());
+    EXPECT_EQ(containerContentType().identifier, "org.veilnote.secret-data");
+    EXPECT_EQ(containerContentType().glob, "*.sdat");
+}
+
+} // namespace
+} // namespace veilnote

@@ -1,0 +1,92 @@
+// Which window markDocumentClean acts on, and when.
+#include "test_document_window.h"
+#include "veilnote/ui/clean_marker.h"
+
+#include <QDialog>
+#include <QTest>
+
+using veilnote::markDocumentClean;
+using veilnote::test::TestDocumentWindow;
+
+class CleanMarkerTest : public QObject {
+    Q_OBJECT
+
+    static void activate(QWidget* window) {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
+private slots:
+    void actsOnALaterTurnOnTheActiveDocumentWindow() {
+        TestDocumentWindow window;
+        activate(&window);
+        window.setWindowModified(true);
+        markDocumentClean();
+        QCOMPARE(window.cleared, 0);
+        QTRY_COMPARE(window.cleared, 1);
+        QCOMPARE(window.isWindowModified(), false);
+    }
+
+    void aSheetActsOnItsDocumentWindow() {
+        TestDocumentWindow window;
+        activate(&window);
+        QDialog sheet(&window);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.open();
+        QTRY_COMPARE(QApplication::activeWindow(), &sheet);
+        markDocumentClean();
+        QTRY_COMPARE(window.cleared, 1);
+    }
+
+    void theWindowActiveWhenItRunsIsTheOneCleared() {
+        TestDocumentWindow first;
+        TestDocumentWindow second;
+        activate(&second);
+        activate(&first);
+        markDocumentClean();
+        QApplication::setActiveWindow(&second); // before the queued call runs
+        QTRY_COMPARE(second.cleared, 1);
+        QCOMPARE(first.cleared, 0);
+    }
+
+    void nothingWithoutADocumentBehindTheActiveWindow() {
+        TestDocumentWindow document;
+        activate(&document);
+        QDialog modal; // a window of its own, like the file tool's password window
+        activate(&modal);
+        markDocumentClean();
+        QTest::qWait(50);
+        QCOMPARE(document.cleared, 0);
+    }
+
+    void aSheetClosedJustBeforeStillCountsAsItsWindow() {
+        TestDocumentWindow window;
+        activate(&window);
+        QDialog sheet(&window);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.open();
+        QTRY_COMPARE(QApplication::activeWindow(), &sheet);
+        markDocumentClean();
+        sheet.accept();
+        QApplication::setActiveWindow(nullptr); // the gap before the parent is active again
+        QTRY_COMPARE(window.cleared, 1);
+    }
+
+    void nothingWithoutAnActiveWindow() {
+        QApplication::setActiveWindow(nullptr);
+        markDocumentClean();
+        QTest::qWait(50); // must not crash
+    }
+
+    void callsRunInOrder() {
+        TestDocumentWindow window;
+        activate(&window);
+        markDocumentClean();
+        markDocumentClean();
+        QTRY_COMPARE(window.cleared, 2);
+    }
+};
+
+QTEST_MAIN(CleanMarkerTest)
+#include "clean_marker_test.moc"

@@ -1,0 +1,247 @@
+// The document password sheet as a real dialog over a document window.
+#include "raw_container.h"
+#include "test_document_window.h"
+#include "veilnote/document/strings.h"
+#include "veilnote/resources/string_table.h"
+#include "veilnote/ui/password_view_document.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace veilnote;
+
+namespace {
+
+QByteArray containerOf(const char* text, const char* password) {
+    std::size_t length = 0;
+    unsigned char* block = encryptToBuffer(reinterpret_cast<const unsigned char*>(text),
+                                           std::strlen(text), password, &length);
+    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
+    std::free(block);
+    return out;
+}
+
+enum class Trigger { returnInEnter, returnInConfirm, clickSubmit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+
+class PasswordViewDocumentTest : public QObject {
+    Q_OBJECT
+
+    struct Scene {
+        std::unique_ptr<test::TestDocumentWindow> window;
+        bool unlocked = false;
+        PasswordViewDocument* sheet = nullptr;
+    };
+
+    // Shows a document window and opens the sheet over it, as the editor does.
+    static std::unique_ptr<Scene> present(VeilnoteDocument document) {
+        auto scene = std::make_unique<Scene>();
+        const bool isNew = document.cipher.isEmpty();
+        scene->window = std::make_unique<test::TestDocumentWindow>(std::move(document));
+        scene->window->show();
+        if (!QTest::qWaitForWindowActive(scene->window.get())) {
+            qWarning("document window did not become active");
+        }
+        scene->sheet = new PasswordViewDocument(scene->window->documentBinding(),
+                                                Binding<bool>::to(scene->unlocked), isNew,
+                                                scene->window.get());
+        scene->sheet->open();
+        return scene;
+    }
+
+    static void trigger(PasswordViewDocument* sheet, Trigger how) {
+        switch (how) {
+        case Trigger::returnInEnter:
+            QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+            break;
+        case Trigger::returnInConfirm:
+            QTest::keyClick(sheet->confirmField(), Qt::Key_Return);
+            break;
+        case Trigger::clickSubmit:
+            QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+            break;
+        }
+    }
+
+private slots:
+    void opensWithFocusInTheFirstField() {
+        auto scene = present(VeilnoteDocument::fromFileContents("bytes"));
+        QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);
+        QTRY_VERIFY(scene->sheet->enterField()->hasFocus());
+        QCOMPARE(scene->sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(scene->sheet->confirmField(), nullptr);
+        QCOMPARE(scene->sheet->submitButton()->text(), QStringLiteral("decrypt"));
+        QCOMPARE(scene->sheet->cancelButton()->text(), QStringLiteral("cancel"));
+        QCOMPARE(scene->sheet->enterField()->echoMode(), QLineEdit::Password);
+        QCOMPARE(scene->sheet->enterField()->width(), 150);
+    }
+
+    void newDocumentSheetAsksTwice() {
+        auto scene = present(VeilnoteDocument{});
+        QVERIFY(scene->sheet->confirmField() != nullptr);
+        QCOMPARE(scene->sheet->submitButton()->text(), QStringLiteral("set"));
+        QCOMPARE(scene->sheet->confirmField()->placeholderText(), QStringLiteral("repeat"));
+    }
+
+    void newDocument_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("repeated");
+        QTest::addColumn<Trigger>("how");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("succeeds");
+
+        QTest::newRow("both empty") << ""
+                                    << "" << Trigger::clickSubmit << "empty password" << false;
+        QTest::newRow("return in first, second empty")
+            << "secret"
+            << "" << Trigger::returnInEnter << "different passwords" << false;
+        QTest::newRow("different")
+            << "secret"
+            << "other" << Trigger::returnInConfirm << "different passwords" << false;
+        QTest::newRow("same, return") << "secret"
+                                      << "secret" << Trigger::returnInConfirm << "" << true;
+        QTest::newRow("same, button") << "secret"
+                                      << "secret" << Trigger::clickSubmit << "" << true;
+    }
+
+    void newDocument() {
+        QFETCH(QString, password);
+        QFETCH(QString, repeated);
+        QFETCH(Trigger, how);
+        QFETCH(QString, message);
+        QFETCH(bool, succeeds);
+
+        auto scene = present(VeilnoteDocument{});
+        QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);
+        QTest::keyClicks(scene->sheet->enterField(), password);
+        QTest::keyClicks(scene->sheet->confirmField(), repeated);
+        QSignalSpy finished(scene->sheet, &QDialog::finished);
+        trigger(scene->sheet, how);
+
+        QCOMPARE(scene->unlocked, succeeds);
+        if (succeeds) {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(scene->window->document().password, password);
+            QCOMPARE(scene->sheet->result(), int(QDialog::Accepted));
+            QApplication::processEvents();
+            QCOMPARE(scene->window->cleared, 0); // setting a password never clears the mark
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(scene->sheet->messageLine()->text(), message);
+            QVERIFY(scene->sheet->enterField()->hasFocus());
+            QCOMPARE(scene->sheet->enterField()->text(), password);
+        }
+    }
+
+    void unlock_data() {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::addColumn<Trigger>("how");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("focusMovesToEnter");
+        QTest::addColumn<bool>("succeeds");
+
+        auto inner = test::innerFor(test::bytesOf("text"), 1);
+        inner.digest[0] ^= 1;
+        const test::Bytes bad = test::seal(5, inner.serialize(), "pw", true);
+        const QByteArray badDigest(reinterpret_cast<const char*>(bad.data()),
+                                   static_cast<qsizetype>(bad.size()));
+
+        QTest::newRow("right password")
+            << containerOf("the text", "pw") << Trigger::returnInEnter << "" << false << true;
+        QTest::newRow("digest differs")
+            << badDigest << Trigger::clickSubmit << "wrong password" << true << false;
+        QTest::newRow("version 3") << QByteArray("\x03\x00", 2) << Trigger::clickSubmit
+                                   << "file version too old" << false << false;
+        QTest::newRow("version 6") << QByteArray("\x06\x00", 2) << Trigger::clickSubmit
+                                   << "file version too new" << false << false;
+        QTest::newRow("engine error")
+            << QByteArray("\x05\x00"
+                          "0123456789abcdef",
+                          18)
+            << Trigger::clickSubmit << "wrong password or file corrupted unknown" << true << false;
+    }
+
+    void unlock() {
+        QFETCH(QByteArray, cipher);
+        QFETCH(Trigger, how);
+        QFETCH(QString, message);
+        QFETCH(bool, focusMovesToEnter);
+        QFETCH(bool, succeeds);
+
+        auto scene = present(VeilnoteDocument::fromFileContents(cipher));
+        QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);
+        QTest::keyClicks(scene->sheet->enterField(), QStringLiteral("pw"));
+        QSignalSpy finished(scene->sheet, &QDialog::finished);
+        trigger(scene->sheet, how); // a click moves the focus to the button
+
+        QCOMPARE(scene->unlocked, succeeds);
+        QCOMPARE(scene->window->isWindowModified(), true); // the store marked it edited
+        if (succeeds) {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(scene->window->document().plain, QStringLiteral("the text"));
+        } else {
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(scene->sheet->messageLine()->text(), message);
+            QCOMPARE(scene->sheet->enterField()->hasFocus(),
+                     focusMovesToEnter || how != Trigger::clickSubmit);
+            QCOMPARE(scene->window->document().state(), DocumentState::locked);
+        }
+        // Every attempt clears the edited mark on a later turn, success or not.
+        QTRY_COMPARE(scene->window->cleared, 1);
+        QCOMPARE(scene->window->isWindowModified(), false);
+    }
+
+    void cancelLeavesEverythingAsItWas() {
+        const QByteArray bytes = containerOf("text", "pw");
+        auto scene = present(VeilnoteDocument::fromFileContents(bytes));
+        QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);
+        QSignalSpy finished(scene->sheet, &QDialog::finished);
+        QTest::mouseClick(scene->sheet->cancelButton(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(scene->unlocked, false);
+        QCOMPARE(scene->window->document().cipher, bytes);
+        QCOMPARE(scene->window->isWindowModified(), false);
+    }
+
+    void escapeIsCancel() {
+        auto scene = present(VeilnoteDocument::fromFileContents("bytes"));
+        QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);
+        QSignalSpy finished(scene->sheet, &QDialog::finished);
+        QTest::keyClick(scene->sheet->enterField(), Qt::Key_Escape);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(scene->unlocked, false);
+    }
+
+    void stringTableGivesTheWording() {
+        auto scene = present(VeilnoteDocument{});
+        QCOMPARE(scene->sheet->submitButton()->text(), QStringLiteral("set"));
+        QVERIFY(installStringTable(*qApp, QLocale(QLocale::English)));
+        auto translated = present(VeilnoteDocument{});
+        QCOMPARE(translated->sheet->submitButton()->text(), QStringLiteral("Set Password"));
+        for (const char* key : keys::all) {
+            QVERIFY2(localized(key) != QString::fromUtf8(key), key);
+        }
+        // Back to keys for the tests that follow.
+        for (auto* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            translator->deleteLater();
+        }
+        QApplication::processEvents();
+        QCOMPARE(localized(keys::set), QStringLiteral("set"));
+    }
+};
+
+QTEST_MAIN(PasswordViewDocumentTest)
+#include "password_view_document_test.moc"

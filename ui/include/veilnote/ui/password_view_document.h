@@ -1,0 +1,45 @@
+// The sheet over a document window that gives a new document its password or unlocks one read
+// from disk. Open it window-modal with open(); `finished` tells when it has gone.
+#pragma once
+
+#include "veilnote/document/password_sheet.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace veilnote {
+
+class PasswordViewDocument : public QDialog {
+    Q_OBJECT
+
+public:
+    PasswordViewDocument(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,
+                         QWidget* parent, SecretCodec codec = {});
+
+    void submit();
+
+    QLineEdit* enterField() const { return enter_; }
+    QLineEdit* confirmField() const { return confirm_; } // null when unlocking
+    QLabel* messageLine() const { return message_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* submitButton() const { return submit_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::optional<FocusedField> currentFocus() const;
+    QLineEdit* fieldFor(FocusedField field) const;
+
+    PasswordSheetLogic logic_;
+    QLineEdit* enter_;
+    QLineEdit* confirm_ = nullptr;
+    QLabel* message_;
+    QPushButton* cancel_;
+    QPushButton* submit_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,87 @@
+#include "veilnote/ui/password_view_document.h"
+
+#include "password_field.h"
+#include "veilnote/document/strings.h"
+#include "veilnote/ui/clean_marker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace veilnote {
+
+PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
+                                           Binding<bool> unlocked, bool isNew, QWidget* parent,
+                                           SecretCodec codec)
+    : QDialog(parent),
+      // The sheet goes away on the next turn, like an animated sheet: it is still the active
+      // window when the clean marker is called right after the dismissal.
+      logic_(std::move(document), std::move(unlocked), isNew,
+             {[this] { QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection); },
+              [] {
+                  markDocumentClean();
+              }},
+             codec),
+      enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
+      cancel_(makeSheetButton(localized(keys::cancel), this)),
+      submit_(makeSheetButton(localized(isNew ? keys::set : keys::decrypt), this)) {
+    setWindowModality(Qt::WindowModal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(enter_, 0, Qt::AlignHCenter);
+    connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
+    if (isNew) {
+        confirm_ = makePasswordField(localized(keys::repeat), this);
+        layout->addWidget(confirm_, 0, Qt::AlignHCenter);
+        connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
+    }
+    layout->addWidget(message_, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
+    buttons->addWidget(submit_, 0, Qt::AlignVCenter);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit_, &QPushButton::clicked, this, &PasswordViewDocument::submit);
+}
+
+void PasswordViewDocument::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    enter_->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<FocusedField> PasswordViewDocument::currentFocus() const {
+    if (enter_->hasFocus()) {
+        return FocusedField::enter;
+    }
+    if (confirm_ != nullptr && confirm_->hasFocus()) {
+        return FocusedField::confirm;
+    }
+    return std::nullopt;
+}
+
+QLineEdit* PasswordViewDocument::fieldFor(FocusedField field) const {
+    return field == FocusedField::enter ? enter_ : confirm_;
+}
+
+void PasswordViewDocument::submit() {
+    logic_.password = enter_->text();
+    logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
+    const auto before = currentFocus();
+    logic_.focusedField = before;
+
+    logic_.submit();
+
+    message_->setText(logic_.message);
+    if (logic_.focusedField != before && logic_.focusedField.has_value()) {
+        if (QLineEdit* field = fieldFor(*logic_.focusedField)) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+} // namespace veilnote
