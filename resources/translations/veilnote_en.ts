@@ -51,5 +51,113 @@
         <source>wrong password or file corrupted</source>
         <translation>Wrong password or damaged file:</translation>
     </message>
+    <message>
+        <source>editor disabled</source>
+        <translation>This document stays locked. Close the window and open the file again to unlock it.</translation>
+    </message>
+    <message>
+        <source>type to app</source>
+        <translation>Type the selection into the previous application</translation>
+    </message>
+    <message>
+        <source>type plus tab</source>
+        <translation>Type the selection into the browser, then press Tab</translation>
+    </message>
+    <message>
+        <source>type plus return</source>
+        <translation>Type the selection into the browser, then press Return</translation>
+    </message>
+    <message>
+        <source>tools</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>encrypt file</source>
+        <translation>Encrypt File…</translation>
+    </message>
+    <message>
+        <source>decrypt file</source>
+        <translation>Decrypt File…</translation>
+    </message>
+    <message>
+        <source>file menu</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>edit menu</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>new document</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>open document</source>
+        <translation>&amp;Open…</translation>
+    </message>
+    <message>
+        <source>save document</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>save document as</source>
+        <translation>Save &amp;As…</translation>
+    </message>
+    <message>
+        <source>close window</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>quit</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>redo</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>cut</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>select all</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message>
+        <source>untitled</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>veilnote documents</source>
+        <translation>Veilnote documents</translation>
+    </message>
+    <message>
+        <source>all files</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>document could not be opened</source>
+        <translation>The document could not be opened.</translation>
+    </message>
+    <message>
+        <source>document could not be saved</source>
+        <translation>The document could not be saved. Your text is still open in the window; try again or save it elsewhere.</translation>
+    </message>
+    <message>
+        <source>save changes</source>
+        <translation>Do you want to save the changes to this document?</translation>
+    </message>
 </context>
 </TS>

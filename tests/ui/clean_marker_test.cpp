@@ -67,9 +67,8 @@ private slots:
         sheet.setWindowModality(Qt::WindowModal);
         sheet.open();
         QTRY_COMPARE(QApplication::activeWindow(), &sheet);
+        sheet.accept(); // no window is active until the parent is activated again
         markDocumentClean();
-        sheet.accept();
-        QApplication::setActiveWindow(nullptr); // the gap before the parent is active again
         QTRY_COMPARE(window.cleared, 1);
     }
 

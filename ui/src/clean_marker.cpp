@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace veilnote {
 namespace {
@@ -19,6 +20,45 @@ QWidget* documentWindowFor(QWidget* window) {
     return isSheet ? window->parentWidget()->window() : window;
 }
 
+// When a sheet closes, the desktop takes a moment to activate its parent again; in that gap no
+// window is active although the application is. The window last activated stands in for it
+// then, until the application itself loses the focus.
+class LastActiveWindow : public QObject {
+public:
+    explicit LastActiveWindow(QGuiApplication* app) : QObject(app) {
+        connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window == nullptr) {
+                return;
+            }
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == window) {
+                    window_ = documentWindowFor(widget);
+                }
+            }
+        });
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive) {
+                        window_ = nullptr;
+                    }
+                });
+    }
+
+    QWidget* window() const { return window_.data(); }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+LastActiveWindow* tracker = nullptr;
+
+void startTracking() {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        tracker = new LastActiveWindow(app); // owned by the application
+        QObject::connect(tracker, &QObject::destroyed, [] { tracker = nullptr; });
+    }
+}
+
 } // namespace
 
 void markDocumentClean() {
@@ -26,21 +66,22 @@ void markDocumentClean() {
     if (app == nullptr) {
         return;
     }
-    // A sheet that has just been closed leaves no active window until the window manager has
-    // activated its parent again; in that gap the window active at the call stands in.
-    QPointer<QWidget> atCall = documentWindowFor(QApplication::activeWindow());
-
     // Queued: whatever the caller stored into the document during this turn lands first.
     QMetaObject::invokeMethod(
         app,
-        [atCall] {
+        [] {
             QWidget* active = QApplication::activeWindow();
-            QWidget* target = active != nullptr ? documentWindowFor(active) : atCall.data();
+            QWidget* target = active != nullptr    ? documentWindowFor(active)
+                              : tracker != nullptr ? tracker->window()
+                                                   : nullptr;
             if (auto* host = dynamic_cast<DocumentWindowHost*>(target)) {
                 host->clearEditedState();
             }
         },
         Qt::QueuedConnection);
 }
+
+// Activations must be watched from the start, before the first call.
+Q_COREAPP_STARTUP_FUNCTION(startTracking)
 
 } // namespace veilnote
