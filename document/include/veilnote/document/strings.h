@@ -30,11 +30,60 @@ inline constexpr const char* versionTooNew = QT_TRANSLATE_NOOP("Veilnote", "file
 inline constexpr const char* wrongPasswordOrCorrupted =
     QT_TRANSLATE_NOOP("Veilnote", "wrong password or file corrupted");
 
+// Editor window
+inline constexpr const char* editorDisabled = QT_TRANSLATE_NOOP("Veilnote", "editor disabled");
+inline constexpr const char* typeToApp = QT_TRANSLATE_NOOP("Veilnote", "type to app");
+inline constexpr const char* typePlusTab = QT_TRANSLATE_NOOP("Veilnote", "type plus tab");
+inline constexpr const char* typePlusReturn = QT_TRANSLATE_NOOP("Veilnote", "type plus return");
+inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
+inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
+inline constexpr const char* decryptFile = QT_TRANSLATE_NOOP("Veilnote", "decrypt file");
+
+// Document machinery of the desktop: menus, file dialogs, prompts
+inline constexpr const char* fileMenu = QT_TRANSLATE_NOOP("Veilnote", "file menu");
+inline constexpr const char* editMenu = QT_TRANSLATE_NOOP("Veilnote", "edit menu");
+inline constexpr const char* newDocument = QT_TRANSLATE_NOOP("Veilnote", "new document");
+inline constexpr const char* openDocument = QT_TRANSLATE_NOOP("Veilnote", "open document");
+inline constexpr const char* saveDocument = QT_TRANSLATE_NOOP("Veilnote", "save document");
+inline constexpr const char* saveDocumentAs = QT_TRANSLATE_NOOP("Veilnote", "save document as");
+inline constexpr const char* closeWindow = QT_TRANSLATE_NOOP("Veilnote", "close window");
+inline constexpr const char* quit = QT_TRANSLATE_NOOP("Veilnote", "quit");
+inline constexpr const char* undo = QT_TRANSLATE_NOOP("Veilnote", "undo");
+inline constexpr const char* redo = QT_TRANSLATE_NOOP("Veilnote", "redo");
+inline constexpr const char* cut = QT_TRANSLATE_NOOP("Veilnote", "cut");
+inline constexpr const char* copy = QT_TRANSLATE_NOOP("Veilnote", "copy");
+inline constexpr const char* paste = QT_TRANSLATE_NOOP("Veilnote", "paste");
+inline constexpr const char* selectAll = QT_TRANSLATE_NOOP("Veilnote", "select all");
+inline constexpr const char* untitled = QT_TRANSLATE_NOOP("Veilnote", "untitled");
+inline constexpr const char* documentFilter = QT_TRANSLATE_NOOP("Veilnote", "veilnote documents");
+inline constexpr const char* allFilesFilter = QT_TRANSLATE_NOOP("Veilnote", "all files");
+inline constexpr const char* openFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be opened");
+inline constexpr const char* saveFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be saved");
+inline constexpr const char* saveChanges = QT_TRANSLATE_NOOP("Veilnote", "save changes");
+
 // Every key above, for checks that the string table covers them.
-inline constexpr const char* all[] = {password,      repeat,          cancel,
-                                      set,           decrypt,         differentPasswords,
-                                      emptyPassword, unexpectedError, wrongPassword,
-                                      versionTooOld, versionTooNew,   wrongPasswordOrCorrupted};
+inline constexpr const char* all[] = {password,       repeat,
+                                      cancel,         set,
+                                      decrypt,        differentPasswords,
+                                      emptyPassword,  unexpectedError,
+                                      wrongPassword,  versionTooOld,
+                                      versionTooNew,  wrongPasswordOrCorrupted,
+                                      editorDisabled, typeToApp,
+                                      typePlusTab,    typePlusReturn,
+                                      tools,          encryptFile,
+                                      decryptFile,    fileMenu,
+                                      editMenu,       newDocument,
+                                      openDocument,   saveDocument,
+                                      saveDocumentAs, closeWindow,
+                                      quit,           undo,
+                                      redo,           cut,
+                                      copy,           paste,
+                                      selectAll,      untitled,
+                                      documentFilter, allFilesFilter,
+                                      openFailed,     saveFailed,
+                                      saveChanges};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

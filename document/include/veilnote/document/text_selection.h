@@ -1,0 +1,18 @@
+// A selection within a document's text: ranges of `plain` in UTF-16 code units.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace veilnote {
+
+struct TextRange {
+    qsizetype start = 0;
+    qsizetype length = 0;
+
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+using TextSelection = QList<TextRange>;
+
+} // namespace veilnote

@@ -1,0 +1,44 @@
+#include "veilnote/document/editor_state.h"
+
+#include "veilnote/document/strings.h"
+
+namespace veilnote {
+
+EditorStateLogic::EditorStateLogic(Binding<VeilnoteDocument> document, Actions actions)
+    : document_(std::move(document)), actions_(std::move(actions)) {}
+
+bool EditorStateLogic::isNew() const {
+    return document_.get().cipher.isEmpty();
+}
+
+Binding<bool> EditorStateLogic::unlockedBinding() {
+    return Binding<bool>::to(unlocked_);
+}
+
+void EditorStateLogic::sheetDisappeared() {
+    needsPassword_ = false;
+    if (!unlocked_) {
+        setAborted(true);
+    }
+}
+
+void EditorStateLogic::setAborted(bool value) {
+    const bool old = aborted_;
+    aborted_ = value;
+    if (old == value) {
+        return;
+    }
+    if (actions_.abortedChanged) {
+        actions_.abortedChanged(value);
+    }
+    if (!value) {
+        return;
+    }
+    // The placeholder is not the user's edit: the window must not ask to save it.
+    VeilnoteDocument document = document_.get();
+    document.plain = localized(keys::editorDisabled);
+    document_.set(std::move(document));
+    actions_.markDocumentClean();
+}
+
+} // namespace veilnote

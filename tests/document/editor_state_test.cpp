@@ -1,0 +1,70 @@
+// The editor's window states: Locked, then Unlocked or Abandoned for good.
+#include "veilnote/document/editor_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace veilnote {
+namespace {
+
+struct EditorFixture {
+    explicit EditorFixture(VeilnoteDocument initial)
+        : document(std::move(initial)),
+          state(Binding<VeilnoteDocument>([this] { return document; },
+                                          [this](VeilnoteDocument d) {
+                                              document = std::move(d);
+                                              calls.push_back("store");
+                                          }),
+                {[this] { calls.push_back("clean"); },
+                 [this](bool aborted) {
+                     calls.push_back(aborted ? "disable" : "enable");
+                 }}) {}
+
+    VeilnoteDocument document;
+    std::vector<std::string> calls;
+    EditorStateLogic state;
+};
+
+TEST(EditorState, StartsLockedAndDoesNothingAtCreation) {
+    EditorFixture f(VeilnoteDocument::fromFileContents("bytes"));
+    EXPECT_TRUE(f.state.needsPassword());
+    EXPECT_FALSE(f.state.aborted());
+    EXPECT_FALSE(f.state.unlocked());
+    EXPECT_TRUE(f.calls.empty()) << "the abort action must not run for the initial value";
+}
+
+TEST(EditorState, IsNewFollowsTheContainerBytes) {
+    EXPECT_TRUE(EditorFixture(VeilnoteDocument{}).state.isNew());
+    EXPECT_TRUE(EditorFixture(VeilnoteDocument::fromFileContents({})).state.isNew());
+    EXPECT_FALSE(EditorFixture(VeilnoteDocument::fromFileContents("x")).state.isNew());
+}
+
+TEST(EditorState, SheetThatUnlockedLeavesTheEditorAlone) {
+    EditorFixture f(VeilnoteDocument{});
+    f.state.unlockedBinding().set(true);
+    f.state.sheetDisappeared();
+    EXPECT_FALSE(f.state.needsPassword());
+    EXPECT_FALSE(f.state.aborted());
+    EXPECT_TRUE(f.calls.empty());
+}
+
+TEST(EditorState, AbandonedSheetReplacesTheTextThenCleans) {
+    const QByteArray bytes("container bytes");
+    EditorFixture f(VeilnoteDocument::fromFileContents(bytes));
+    f.state.sheetDisappeared();
+    EXPECT_TRUE(f.state.aborted());
+    EXPECT_FALSE(f.state.needsPassword());
+    EXPECT_EQ(f.document.plain, QStringLiteral("editor disabled"));
+    EXPECT_EQ(f.document.cipher, bytes);
+    EXPECT_TRUE(f.document.password.isEmpty()) << "a save keeps the stored bytes";
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"disable", "store", "clean"}));
+
+    f.state.sheetDisappeared(); // no way back, and no second abort
+    EXPECT_TRUE(f.state.aborted());
+    EXPECT_EQ(f.calls.size(), 3u);
+}
+
+} // namespace
+} // namespace veilnote

@@ -1,0 +1,104 @@
+// Takes the README's screenshots of the editor: run under an X server with a window manager
+// (scripts/screenshot does that). Usage: screenshots OUTPUT_FOLDER
+#include "veilnote/document/veilnote_document.h"
+#include "veilnote/resources/string_table.h"
+#include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/document_window.h"
+#include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/veilnote_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace veilnote;
+
+namespace {
+
+class NoPrompts final : public DocumentPrompts {
+public:
+    QStringList askOpenPaths(QWidget*) override { return {}; }
+    std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
+    CloseAnswer askSaveChanges(QWidget*, const QString&) override { return CloseAnswer::discard; }
+    void showError(QWidget*, const QString&, const QString&) override {}
+};
+
+const char* sampleText = "Wi-Fi at the cabin: larch-harbour-42\n"
+                         "Locker code: 7134\n\n"
+                         "Notes for Friday\n"
+                         "- call the notary about the deed\n"
+                         "- passport renewal form is in the blue folder\n";
+
+VeilnoteDocument lockedSample() {
+    VeilnoteDocument document;
+    document.setPassword(QStringLiteral("sample"));
+    document.plain = QString::fromUtf8(sampleText);
+    return VeilnoteDocument::fromFileContents(document.fileContents());
+}
+
+bool save(QWidget* window, const QString& path) {
+    QTest::qWait(400); // let the window manager and the sheet settle
+    const QRect frame = window->frameGeometry();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+        0, frame.x(), frame.y(), frame.width(), frame.height());
+    const bool ok = shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+PasswordViewDocument* sheetOf(DocumentWindow* window) {
+    for (int i = 0; i < 100 && window->contentView()->passwordSheet() == nullptr; ++i) {
+        QTest::qWait(50);
+    }
+    return window->contentView()->passwordSheet();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    installStringTable(app, QLocale(QLocale::English));
+    NoPrompts prompts;
+    VeilnoteApp veilnote(prompts);
+    bool ok = true;
+
+    DocumentWindow* fresh = veilnote.newDocument();
+    PasswordViewDocument* sheet = sheetOf(fresh);
+    QTest::keyClicks(sheet->enterField(), QStringLiteral("secret"));
+    ok &= save(fresh, out.filePath(QStringLiteral("new-document.png")));
+    fresh->close();
+
+    DocumentWindow* unlocked = new DocumentWindow(
+        lockedSample(), QStringLiteral("/home/me/Notes.vnote"), QString(), prompts);
+    unlocked->show();
+    sheet = sheetOf(unlocked);
+    sheet->enterField()->setText(QStringLiteral("sample"));
+    sheet->submit();
+    QTest::qWait(300);
+    unlocked->contentView()->textArea()->moveCursor(QTextCursor::Down);
+    unlocked->contentView()->textArea()->moveCursor(QTextCursor::EndOfLine,
+                                                    QTextCursor::KeepAnchor);
+    ok &= save(unlocked, out.filePath(QStringLiteral("unlocked-document.png")));
+    unlocked->close();
+
+    DocumentWindow* abandoned = new DocumentWindow(
+        lockedSample(), QStringLiteral("/home/me/Notes.vnote"), QString(), prompts);
+    abandoned->show();
+    sheet = sheetOf(abandoned);
+    sheet->cancelButton()->click();
+    ok &= save(abandoned, out.filePath(QStringLiteral("abandoned-document.png")));
+    abandoned->close();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,293 @@
+// The editor from end to end: document windows, the password sheet, saving and closing.
+#include "scripted_prompts.h"
+#include "veilnote/document/document_file.h"
+#include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_model.h"
+#include "veilnote/ui/document_window.h"
+#include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/veilnote_app.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace veilnote;
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedPrompts prompts_;
+    std::unique_ptr<VeilnoteApp> app_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    QString path(const QString& name) const { return dir_->filePath(name); }
+
+    static PasswordViewDocument* sheetOf(DocumentWindow* window) {
+        if (!QTest::qWaitFor([&] { return window->contentView()->passwordSheet() != nullptr; })) {
+            return nullptr;
+        }
+        return window->contentView()->passwordSheet();
+    }
+
+    // Types into the sheet's fields and presses Return in the last one.
+    static void answerSheet(DocumentWindow* window, const QString& password, bool twice) {
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        // setText: key events only cover ASCII.
+        sheet->enterField()->setText(password);
+        QLineEdit* last = sheet->enterField();
+        if (twice) {
+            sheet->confirmField()->setText(password);
+            last = sheet->confirmField();
+        }
+        QTest::keyClick(last, Qt::Key_Return);
+    }
+
+    static void typeText(DocumentWindow* window, const QString& text) {
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::keyClicks(window->contentView()->textArea(), text);
+    }
+
+    static QByteArray bytesOf(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A document on disk with this text and password.
+    QString savedDocument(const QString& name, const QString& text, const QString& password) {
+        VeilnoteDocument document;
+        document.setPassword(password);
+        document.plain = text;
+        writeDocument(path(name), document);
+        return path(name);
+    }
+
+private slots:
+    void init() {
+        prompts_ = test::ScriptedPrompts{};
+        app_ = std::make_unique<VeilnoteApp>(prompts_);
+        dir_ = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup() {
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app_->closeAll();
+        QTest::qWait(10);
+        app_.reset();
+    }
+
+    void newDocumentRoundTrip() {
+        DocumentWindow* window = app_->newDocument();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QVERIFY(sheet->confirmField() != nullptr); // a new document asks twice
+        answerSheet(window, QStringLiteral("pässword"), true);
+        QTRY_VERIFY(!window->contentView()->state().needsPassword());
+        QVERIFY(window->contentView()->state().unlocked());
+
+        typeText(window, QStringLiteral("first line"));
+        QTest::keyClick(window->contentView()->textArea(), Qt::Key_Return);
+        QTest::keyClicks(window->contentView()->textArea(), QStringLiteral("second line"));
+        QVERIFY(window->isWindowModified());
+        prompts_.savePath = path(QStringLiteral("note.vnote"));
+        QVERIFY(window->save());
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(window->filePath(), path(QStringLiteral("note.vnote")));
+        QVERIFY(window->windowTitle().startsWith(QStringLiteral("note.vnote")));
+        QVERIFY(window->close());
+        QCOMPARE(prompts_.closeQuestions, 0);
+
+        DocumentWindow* reopened = app_->openFile(path(QStringLiteral("note.vnote")));
+        QVERIFY(reopened != nullptr);
+        PasswordViewDocument* unlock = sheetOf(reopened);
+        QVERIFY(unlock != nullptr);
+        QCOMPARE(unlock->confirmField(), nullptr);
+        QVERIFY(reopened->contentView()->plain().isEmpty()); // nothing shows before unlocking
+
+        answerSheet(reopened, QStringLiteral("wrong"), false);
+        QVERIFY(!unlock->messageLine()->text().isEmpty());
+        QVERIFY(unlock->isVisible());
+        answerSheet(reopened, QStringLiteral("pässword"), false);
+        QTRY_VERIFY(reopened->contentView()->state().unlocked());
+        QCOMPARE(reopened->contentView()->plain(), QStringLiteral("first line\nsecond line"));
+        QTRY_VERIFY(!reopened->isWindowModified()); // unlocking is no edit
+    }
+
+    void fileAlreadyOpenIsBroughtForward() {
+        const QString file = savedDocument(QStringLiteral("a.vnote"), QStringLiteral("x"), "pw");
+        DocumentWindow* first = app_->openFile(file);
+        DocumentWindow* again = app_->openFile(dir_->path() + QStringLiteral("/./a.vnote"));
+        QCOMPARE(again, first);
+        QCOMPARE(app_->windows().size(), 1);
+    }
+
+    void unreadableFileOpensNothing() {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(app_->openFile(path(QStringLiteral("folder"))), nullptr);
+        QCOMPARE(app_->openFile(path(QStringLiteral("missing.vnote"))), nullptr);
+        QCOMPARE(prompts_.errors.size(), 2);
+        QCOMPARE(app_->windows().size(), 0);
+    }
+
+    void cancelOnAnExistingFileAbandonsTheWindow() {
+        const QString file =
+            savedDocument(QStringLiteral("c.vnote"), QStringLiteral("secret"), "pw");
+        const QByteArray before = bytesOf(file);
+        DocumentWindow* window = app_->openFile(file);
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(window->contentView()->state().aborted());
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("editor disabled"));
+        QVERIFY(!window->contentView()->textArea()->isEnabled());
+        for (QAction* action : window->contentView()->typeActions()) {
+            QVERIFY(action->isEnabled()); // the toolbar stays usable
+        }
+        QTRY_VERIFY(!window->isWindowModified());
+        QVERIFY(window->close());
+        QCOMPARE(prompts_.closeQuestions, 0);
+        QCOMPARE(bytesOf(file), before);
+    }
+
+    void cancelOnANewDocumentAbandonsItToo() {
+        DocumentWindow* window = app_->newDocument();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClick(sheet->enterField(), Qt::Key_Escape);
+        QTRY_VERIFY(window->contentView()->state().aborted());
+        QTRY_VERIFY(!window->isWindowModified());
+        QVERIFY(window->close());
+        QCOMPARE(prompts_.closeQuestions, 0);
+    }
+
+    void zeroByteFileOpensInNewPasswordMode() {
+        QFile empty(path(QStringLiteral("empty.vnote")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        DocumentWindow* window = app_->openFile(empty.fileName());
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QVERIFY(sheet->confirmField() != nullptr);
+    }
+
+    void failedSaveKeepsEverything() {
+        // As root every folder is writable; a path below a regular file never is.
+        QFile blocker(path(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString target = qEnvironmentVariableIsSet("VEILNOTE_READONLY_DIR")
+                                   ? qEnvironmentVariable("VEILNOTE_READONLY_DIR") + "/x.vnote"
+                                   : blocker.fileName() + QStringLiteral("/x.vnote");
+
+        DocumentWindow* window = app_->newDocument();
+        answerSheet(window, QStringLiteral("pw"), true);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        typeText(window, QStringLiteral("unsaved work"));
+        prompts_.savePath = target;
+        QVERIFY(!window->save());
+        QCOMPARE(prompts_.errors.size(), 1);
+        QVERIFY(prompts_.errors.front().startsWith(QStringLiteral("document could not be saved")));
+        QVERIFY(window->isWindowModified());
+        QVERIFY(window->filePath().isEmpty());
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("unsaved work"));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void closingAnEditedWindowAsks() {
+        DocumentWindow* window = app_->newDocument();
+        answerSheet(window, QStringLiteral("pw"), true);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        typeText(window, QStringLiteral("draft"));
+
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::cancel;
+        QVERIFY(!window->close());
+        QCOMPARE(prompts_.closeQuestions, 1);
+        QVERIFY(window->isVisible());
+
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::save;
+        prompts_.savePath = path(QStringLiteral("draft.vnote"));
+        QVERIFY(window->close());
+        QCOMPARE(prompts_.closeQuestions, 2);
+        QVERIFY(QFile::exists(path(QStringLiteral("draft.vnote"))));
+    }
+
+    void quitAsksForEveryEditedWindow() {
+        for (int i = 0; i < 2; ++i) {
+            DocumentWindow* window = app_->newDocument();
+            answerSheet(window, QStringLiteral("pw"), true);
+            QTRY_VERIFY(window->contentView()->state().unlocked());
+            typeText(window, QStringLiteral("draft"));
+        }
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        QVERIFY(app_->closeAll());
+        QCOMPARE(prompts_.closeQuestions, 2);
+    }
+
+    void lockedDocumentSavesTheBytesItRead() {
+        const QString file = savedDocument(QStringLiteral("l.vnote"), QStringLiteral("t"), "pw");
+        const QByteArray before = bytesOf(file);
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(sheetOf(window) != nullptr);
+        QVERIFY(window->save());
+        QCOMPARE(bytesOf(file), before);
+    }
+
+    void pictureFollowsTheWidth() {
+        DocumentModel model(VeilnoteDocument{});
+        ContentView view(model);
+        QImage picture(QStringLiteral(":/Veilnote.png"));
+        QVERIFY(!picture.isNull());
+        for (const int width : {300, 640, 1200}) {
+            view.resize(width, 500);
+            const QRect rect = view.pictureRect();
+            QVERIFY(qAbs(rect.width() - qRound(0.8 * width)) <= 1);
+            QVERIFY(qAbs(rect.height() -
+                         qRound(0.8 * width * picture.height() / picture.width())) <= 1);
+            QVERIFY(qAbs(rect.center().x() - view.rect().center().x()) <= 1);
+            QVERIFY(qAbs(rect.center().y() - view.rect().center().y()) <= 1);
+        }
+    }
+
+    void toolbarHasTheThreeTypingButtons() {
+        DocumentModel model(VeilnoteDocument{});
+        ContentView view(model);
+        const QList<QAction*> actions = view.typeActions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions[0]->toolTip(), QStringLiteral("type to app"));
+        QCOMPARE(actions[1]->toolTip(), QStringLiteral("type plus tab"));
+        QCOMPARE(actions[2]->toolTip(), QStringLiteral("type plus return"));
+        for (QAction* action : actions) {
+            QVERIFY(!action->icon().isNull());
+            QVERIFY(action->isEnabled());
+        }
+    }
+
+    void selectionIsARangeOfPlain() {
+        const QString text = QStringLiteral("a\u00a0b\tc\nd\u2028e 🙂 f");
+        DocumentModel model(VeilnoteDocument{});
+        model.store(VeilnoteDocument{text, {}, {}});
+        QCOMPARE(model.plain(), text); // no-break space, tab, line separator kept
+        ContentView view(model);
+        QTextCursor cursor(model.textDocument());
+        cursor.setPosition(2);
+        cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("🙂")) + 2),
+                           QTextCursor::KeepAnchor);
+        view.textArea()->setTextCursor(cursor);
+        const TextSelection selection = view.selection();
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(text.mid(selection[0].start, selection[0].length),
+                 QStringLiteral("b\tc\nd\u2028e 🙂"));
+    }
+};
+
+QTEST_MAIN(EditorTest)
+#include "editor_test.moc"

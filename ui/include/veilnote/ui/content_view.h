@@ -1,0 +1,61 @@
+// The content of a document window: the text area drawn over the background picture, the
+// password sheet shown once when the window opens, and the three typing actions.
+#pragma once
+
+#include "veilnote/document/editor_state.h"
+#include "veilnote/document/text_selection.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QAction;
+class QPlainTextEdit;
+
+namespace veilnote {
+
+class DocumentModel;
+class PasswordViewDocument;
+
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class TypeAction { toPreviousApp, toBrowserWithTab, toBrowserWithReturn };
+
+    explicit ContentView(DocumentModel& model, QWidget* parent = nullptr);
+
+    // Shows the password sheet over the window; done once, when the window first appears.
+    void presentPasswordSheet();
+
+    const EditorStateLogic& state() const { return state_; }
+    QPlainTextEdit* textArea() const { return textArea_; }
+    PasswordViewDocument* passwordSheet() const { return sheet_; }
+
+    // The actions of the window toolbar, in order.
+    QList<QAction*> typeActions() const { return typeActions_; }
+
+    // What the typing actions read when a button is pressed.
+    TextSelection selection() const;
+    QString plain() const;
+
+    // Where the background picture is drawn: 80 % of the width, its own aspect ratio, centred.
+    QRect pictureRect() const;
+
+signals:
+    void typeRequested(veilnote::ContentView::TypeAction action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAction* makeTypeAction(const char* icon, const char* tooltip, TypeAction action);
+
+    DocumentModel& model_;
+    EditorStateLogic state_;
+    QPlainTextEdit* textArea_;
+    QImage picture_;
+    PasswordViewDocument* sheet_ = nullptr;
+    QList<QAction*> typeActions_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,50 @@
+// The document of one window. The text lives in a QTextDocument that the editor edits directly,
+// so a keystroke never copies the document; `plain` is read from it only when the whole value
+// is asked for (saving, the password sheet, typing).
+#pragma once
+
+#include "veilnote/document/binding.h"
+#include "veilnote/document/veilnote_document.h"
+
+#include <QObject>
+
+class QTextDocument;
+
+namespace veilnote {
+
+class DocumentModel : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DocumentModel(VeilnoteDocument document, QObject* parent = nullptr);
+
+    QTextDocument* textDocument() const { return text_; }
+
+    // The whole value, with `plain` taken from the text store.
+    VeilnoteDocument document() const;
+    QString plain() const;
+
+    // Stores a whole value, as a binding write does; marks the document edited.
+    void store(VeilnoteDocument document);
+    Binding<VeilnoteDocument> binding();
+
+    // Unsaved changes: typed text or a stored value.
+    bool isEdited() const;
+    void clearEdited();
+
+signals:
+    void editedChanged(bool edited);
+
+private:
+    void setStoredChange(bool changed);
+
+    VeilnoteDocument stored_; // `plain` is not kept here
+    QTextDocument* text_;
+    bool storedChange_ = false;
+};
+
+// The text of a QTextDocument exactly as typed: blocks joined by '\n', every other character
+// (no-break spaces, line separators) kept as it is.
+QString plainTextOf(const QTextDocument& document);
+
+} // namespace veilnote

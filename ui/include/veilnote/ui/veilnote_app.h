@@ -1,0 +1,51 @@
+// The application: its document windows, opening files once, and quitting.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace veilnote {
+
+class DocumentPrompts;
+class DocumentWindow;
+
+class VeilnoteApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit VeilnoteApp(DocumentPrompts& prompts, QObject* parent = nullptr);
+
+    // Opens the files given, or a new document when there are none. Returns the number of
+    // document windows open afterwards.
+    int start(const QStringList& paths);
+
+    DocumentWindow* newDocument();
+    // Brings the window of an open file forward, or opens it. Shows an error and returns null
+    // when the file cannot be read.
+    DocumentWindow* openFile(const QString& path);
+    void askAndOpen();
+
+    // Closes every window, asking for each edited one; false when the user kept one open.
+    bool closeAll();
+
+    QList<DocumentWindow*> windows() const;
+    DocumentWindow* windowFor(const QString& path) const;
+
+    // Called for each new window, to connect what later subsystems add (tools, typing).
+    void setWindowSetup(std::function<void(DocumentWindow&)> setup) { setup_ = std::move(setup); }
+
+private:
+    DocumentWindow* addWindow(DocumentWindow* window);
+    QString nextUntitledName();
+
+    DocumentPrompts& prompts_;
+    QList<QPointer<DocumentWindow>> windows_;
+    std::function<void(DocumentWindow&)> setup_;
+    int untitledCount_ = 0;
+};
+
+} // namespace veilnote

@@ -1,0 +1,111 @@
+#include "veilnote/ui/content_view.h"
+
+#include "veilnote/document/strings.h"
+#include "veilnote/ui/clean_marker.h"
+#include "veilnote/ui/document_model.h"
+#include "veilnote/ui/password_view_document.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace veilnote {
+
+namespace {
+constexpr float textAreaOpacity = 0.8f;
+constexpr double pictureWidthShare = 0.8;
+} // namespace
+
+ContentView::ContentView(DocumentModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), state_(model.binding(), {[] { markDocumentClean(); },
+                                                               [this](bool aborted) {
+                                                                   textArea_->setEnabled(!aborted);
+                                                               }}),
+      textArea_(new QPlainTextEdit(this)), picture_(QStringLiteral(":/Veilnote.png")) {
+    textArea_->setDocument(model.textDocument());
+    textArea_->setFrameShape(QFrame::NoFrame);
+    // The whole area, its own background included, is drawn at reduced opacity, so the
+    // picture behind shows through. Translucent colours rather than a graphics effect: Qt then
+    // paints the picture under the area and typing stays as fast as in any text field.
+    QPalette palette = textArea_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const auto role : {QPalette::Base, QPalette::Text, QPalette::Highlight,
+                                QPalette::HighlightedText, QPalette::PlaceholderText}) {
+            QColor color = palette.color(group, role);
+            color.setAlphaF(color.alphaF() * textAreaOpacity);
+            palette.setColor(group, role, color);
+        }
+    }
+    textArea_->setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textArea_);
+
+    typeActions_ = {
+        makeTypeAction("TypeIcon", keys::typeToApp, TypeAction::toPreviousApp),
+        makeTypeAction("TypeTabIcon", keys::typePlusTab, TypeAction::toBrowserWithTab),
+        makeTypeAction("TypeReturnIcon", keys::typePlusReturn, TypeAction::toBrowserWithReturn),
+    };
+}
+
+QAction* ContentView::makeTypeAction(const char* icon, const char* tooltip, TypeAction action) {
+    auto* typeAction = new QAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))),
+                                   QString(), this);
+    typeAction->setToolTip(localized(tooltip));
+    typeAction->setObjectName(QLatin1String(icon));
+    connect(typeAction, &QAction::triggered, this, [this, action] { emit typeRequested(action); });
+    return typeAction;
+}
+
+void ContentView::presentPasswordSheet() {
+    if (sheet_ != nullptr || !state_.needsPassword()) {
+        return;
+    }
+    sheet_ = new PasswordViewDocument(model_.binding(), state_.unlockedBinding(), state_.isNew(),
+                                      window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet_, &QDialog::finished, this, [this] {
+        state_.sheetDisappeared();
+        // Straight back to writing: the window and its text area take the keyboard again.
+        window()->activateWindow();
+        textArea_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
+    sheet_->open();
+}
+
+TextSelection ContentView::selection() const {
+    const QTextCursor cursor = textArea_->textCursor();
+    if (!cursor.hasSelection()) {
+        return {};
+    }
+    return {TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()}};
+}
+
+QString ContentView::plain() const {
+    return model_.plain();
+}
+
+QRect ContentView::pictureRect() const {
+    if (picture_.isNull() || picture_.width() == 0) {
+        return {};
+    }
+    const double width = pictureWidthShare * this->width();
+    const double height = width * picture_.height() / picture_.width();
+    QRectF rect(0, 0, width, height);
+    rect.moveCenter(QRectF(this->rect()).center());
+    return rect.toRect();
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect(), picture_);
+}
+
+} // namespace veilnote
