@@ -7,21 +7,51 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veilnote"));
-    QApplication::setOrganizationDomain(QStringLiteral("veilnote.org"));
-    QApplication::setApplicationVersion(QStringLiteral(VEILNOTE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.veilnote.Veilnote"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.veilnote.Veilnote.svg")));
-    veilnote::installStringTable(app);
+namespace {
 
-    QCommandLineParser parser;
+void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Editor of encrypted text documents"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Documents to open"),
                                  QStringLiteral("[files...]"));
+}
+
+// --help and --version answer without connecting to a display.
+bool asksForInformation(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+void setIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Veilnote"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("veilnote.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEILNOTE_VERSION));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCommandLineParser parser;
+    describe(parser);
+    if (asksForInformation(argc, argv)) {
+        QCoreApplication info(argc, argv);
+        setIdentity();
+        parser.process(info); // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    setIdentity();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veilnote.Veilnote"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.veilnote.Veilnote.svg")));
+    veilnote::installStringTable(app);
     parser.process(app);
 
     veilnote::DialogPrompts prompts;
