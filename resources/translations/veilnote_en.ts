@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>decrypt</source>
-        <translation>Unlock</translation>
+        <translation>Decrypt</translation>
     </message>
     <message>
         <source>different passwords</source>
@@ -158,6 +158,22 @@
     <message>
         <source>save changes</source>
         <translation>Do you want to save the changes to this document?</translation>
+    </message>
+    <message>
+        <source>encrypt</source>
+        <translation>Encrypt</translation>
+    </message>
+    <message>
+        <source>file has no extension</source>
+        <translation>This file name has no extension, so the decrypted file would replace it. Rename it to end in .sdat first.</translation>
+    </message>
+    <message>
+        <source>output would replace input</source>
+        <translation>The result would replace the chosen file itself; nothing was written.</translation>
+    </message>
+    <message>
+        <source>encrypted files</source>
+        <translation>Encrypted files</translation>
     </message>
 </context>
 </TS>

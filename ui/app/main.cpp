@@ -1,6 +1,7 @@
 // Veilnote: the editor of encrypted text documents.
 #include "veilnote/resources/string_table.h"
 #include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
@@ -55,7 +56,9 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     veilnote::DialogPrompts prompts;
+    veilnote::DialogFileChooser fileChooser;
     veilnote::VeilnoteApp veilnote(prompts);
+    veilnote.setFileChooser(&fileChooser);
     if (veilnote.start(parser.positionalArguments()) == 0) {
         return 1; // nothing could be opened; the user has been told why
     }

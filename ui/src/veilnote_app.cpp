@@ -4,7 +4,9 @@
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
+#include "veilnote/ui/file_tool_commands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 
@@ -77,6 +79,14 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
             QCoreApplication::quit();
         }
     });
+    if (fileChooser_ != nullptr) {
+        window->encryptFileAction()->setEnabled(true);
+        window->decryptFileAction()->setEnabled(true);
+        connect(window->encryptFileAction(), &QAction::triggered, this,
+                [this] { encryptFile(*fileChooser_); });
+        connect(window->decryptFileAction(), &QAction::triggered, this,
+                [this] { decryptFile(*fileChooser_); });
+    }
     if (setup_) {
         setup_(*window);
     }

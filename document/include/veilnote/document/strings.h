@@ -39,6 +39,15 @@ inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
 inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
 inline constexpr const char* decryptFile = QT_TRANSLATE_NOOP("Veilnote", "decrypt file");
 
+// File tool
+inline constexpr const char* encrypt = QT_TRANSLATE_NOOP("Veilnote", "encrypt");
+inline constexpr const char* noFileExtension =
+    QT_TRANSLATE_NOOP("Veilnote", "file has no extension");
+inline constexpr const char* outputIsInput =
+    QT_TRANSLATE_NOOP("Veilnote", "output would replace input");
+inline constexpr const char* encryptedFilesFilter =
+    QT_TRANSLATE_NOOP("Veilnote", "encrypted files");
+
 // Document machinery of the desktop: menus, file dialogs, prompts
 inline constexpr const char* fileMenu = QT_TRANSLATE_NOOP("Veilnote", "file menu");
 inline constexpr const char* editMenu = QT_TRANSLATE_NOOP("Veilnote", "edit menu");

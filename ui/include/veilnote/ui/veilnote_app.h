@@ -12,6 +12,7 @@ namespace veilnote {
 
 class DocumentPrompts;
 class DocumentWindow;
+class FileChooser;
 
 class VeilnoteApp : public QObject {
     Q_OBJECT
@@ -35,7 +36,10 @@ public:
     QList<DocumentWindow*> windows() const;
     DocumentWindow* windowFor(const QString& path) const;
 
-    // Called for each new window, to connect what later subsystems add (tools, typing).
+    // Enables the Tools menu of every window, choosing files with this chooser.
+    void setFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
+
+    // Called for each new window, to connect what later subsystems add (typing).
     void setWindowSetup(std::function<void(DocumentWindow&)> setup) { setup_ = std::move(setup); }
 
 private:
@@ -45,6 +49,7 @@ private:
     DocumentPrompts& prompts_;
     QList<QPointer<DocumentWindow>> windows_;
     std::function<void(DocumentWindow&)> setup_;
+    FileChooser* fileChooser_ = nullptr;
     int untitledCount_ = 0;
 };
 

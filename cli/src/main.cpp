@@ -1,0 +1,248 @@
+// veilnote-cli: the headless front end of the file encryption tool and of documents.
+#include "password_input.h"
+#include "usage.h"
+#include "veilnote/document/document_file.h"
+#include "veilnote/document/file_tool.h"
+#include "veilnote/document/password_sheet.h"
+#include "veilnote/document/strings.h"
+#include "veilnote/document/veilnote_error.h"
+#include "veilnote/resources/string_table.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace veilnote::cli {
+namespace {
+
+enum ExitCode {
+    exitOk = 0,
+    exitWrongPassword = 1,
+    exitTooOld = 2,
+    exitTooNew = 3,
+    exitDamaged = 4,
+    exitNotText = 5,
+    exitUsage = 64,
+    exitPassword = 65,
+    exitNoInput = 66,
+    exitCannotCreate = 73,
+    exitIoError = 74,
+};
+
+// Failures end the command with a message on standard error and an exit code.
+struct Failure {
+    int code;
+    QString message;
+};
+
+[[noreturn]] void fail(int code, const QString& message) {
+    throw Failure{code, message};
+}
+
+struct Options {
+    QString command;
+    QString input;
+    QString output;
+    bool force = false;
+    std::optional<QString> passwordFile;
+    std::optional<int> passwordFd;
+};
+
+Options parse(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Output path"), QStringLiteral("PATH"));
+    const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")},
+                                   QStringLiteral("Replace an existing output"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("Password file"), QStringLiteral("PATH"));
+    const QCommandLineOption passwordFd(QStringLiteral("password-fd"),
+                                        QStringLiteral("Password descriptor"), QStringLiteral("N"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Help"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Version"));
+    parser.addOptions({output, force, passwordFile, passwordFd, help, version});
+    if (!parser.parse(app.arguments())) {
+        fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
+    }
+    if (parser.isSet(help)) {
+        std::fputs(usageText, stdout);
+        std::exit(exitOk);
+    }
+    if (parser.isSet(version)) {
+        std::printf("veilnote-cli %s\n", VEILNOTE_VERSION);
+        std::exit(exitOk);
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        fail(exitUsage, positional.isEmpty()
+                            ? QStringLiteral("missing command (see --help)")
+                            : QStringLiteral("expected a command and one file (see --help)"));
+    }
+    Options options;
+    options.command = positional[0];
+    options.input = positional[1];
+    if (options.command != QLatin1String("encrypt") &&
+        options.command != QLatin1String("decrypt") && options.command != QLatin1String("show")) {
+        fail(exitUsage, QStringLiteral("unknown command '%1' (see --help)").arg(options.command));
+    }
+    options.output = parser.value(output);
+    options.force = parser.isSet(force);
+    if (parser.isSet(passwordFile) && parser.isSet(passwordFd)) {
+        fail(exitUsage, QStringLiteral("give either --password-file or --password-fd, not both"));
+    }
+    if (parser.isSet(passwordFile)) {
+        options.passwordFile = parser.value(passwordFile);
+    }
+    if (parser.isSet(passwordFd)) {
+        bool ok = false;
+        const int fd = parser.value(passwordFd).toInt(&ok);
+        if (!ok || fd < 0) {
+            fail(exitUsage, QStringLiteral("--password-fd needs a descriptor number"));
+        }
+        options.passwordFd = fd;
+    }
+    if (options.command == QLatin1String("show") && !options.output.isEmpty()) {
+        fail(exitUsage, QStringLiteral("show prints to standard output; -o does not apply"));
+    }
+    return options;
+}
+
+QString askTwiceOrOnce(const Options& options, bool twice) {
+    try {
+        if (options.passwordFile) {
+            return readPasswordFile(*options.passwordFile);
+        }
+        if (options.passwordFd) {
+            return readPasswordFd(*options.passwordFd);
+        }
+        const auto first = askOnTerminal(localized(keys::password) + QStringLiteral(": "));
+        if (!first) {
+            fail(exitUsage, QStringLiteral("no terminal to ask for the password on; use "
+                                           "--password-file or --password-fd"));
+        }
+        if (twice) {
+            const auto second = askOnTerminal(localized(keys::repeat) + QStringLiteral(": "));
+            if (!second || !samePasswordText(*first, *second)) {
+                fail(exitPassword, localized(keys::differentPasswords));
+            }
+        }
+        return *first;
+    } catch (const PasswordError& error) {
+        fail(exitNoInput, error.message);
+    }
+}
+
+// Checks the input and output names before the password is asked for.
+QString outputFor(const Options& options) {
+    const QFileInfo input(options.input);
+    if (!input.exists()) {
+        fail(exitNoInput, options.input + QStringLiteral(": no such file"));
+    }
+    if (!input.isFile()) {
+        fail(exitNoInput, options.input + QStringLiteral(": not a regular file"));
+    }
+    QString output = options.output;
+    if (output.isEmpty()) {
+        if (options.command == QLatin1String("encrypt")) {
+            output = encryptedPathFor(options.input);
+        } else if (const auto decrypted = decryptedPathFor(options.input)) {
+            output = *decrypted;
+        } else {
+            fail(exitCannotCreate, localized(keys::noFileExtension));
+        }
+    }
+    if (QFileInfo::exists(output) && !options.force) {
+        fail(exitCannotCreate, output + QStringLiteral(" exists; use --force to replace it"));
+    }
+    return output;
+}
+
+void runFileCommand(const Options& options) {
+    const QString output = outputFor(options);
+    const bool encrypt = options.command == QLatin1String("encrypt");
+    const QString password = askTwiceOrOnce(options, encrypt);
+    if (encrypt && password.isEmpty()) {
+        fail(exitPassword, localized(keys::emptyPassword));
+    }
+    const FileToolOutcome outcome = encrypt ? encryptFileTo(options.input, output, password)
+                                            : decryptFileTo(options.input, output, password);
+    switch (outcome.kind) {
+    case FileToolOutcome::written:
+        return;
+    case FileToolOutcome::wrongPassword:
+        fail(exitWrongPassword, localized(keys::wrongPassword));
+    case FileToolOutcome::versionTooOld:
+        fail(exitTooOld, localized(keys::versionTooOld));
+    case FileToolOutcome::versionTooNew:
+        fail(exitTooNew, localized(keys::versionTooNew));
+    case FileToolOutcome::damaged:
+        fail(exitDamaged, localized(keys::wrongPasswordOrCorrupted));
+    case FileToolOutcome::inputUnreadable:
+        fail(exitNoInput, options.input + QStringLiteral(": ") + outcome.detail);
+    case FileToolOutcome::outputIsInput:
+        fail(exitCannotCreate, localized(keys::outputIsInput));
+    case FileToolOutcome::outputUnwritable:
+        fail(exitCannotCreate, output + QStringLiteral(": ") + outcome.detail);
+    case FileToolOutcome::encryptionFailed:
+    case FileToolOutcome::cancelled:
+        fail(exitIoError, localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail);
+    }
+}
+
+void runShow(const Options& options) {
+    VeilnoteDocument document;
+    try {
+        document = readDocument(options.input);
+    } catch (const FileError& error) {
+        fail(exitNoInput, QString::fromUtf8(error.what()));
+    }
+    try {
+        document.decrypt(askTwiceOrOnce(options, false));
+    } catch (const VeilnoteError& error) {
+        switch (error.errorCase()) {
+        case VeilnoteError::wrongPassword:
+            fail(exitWrongPassword, localized(keys::wrongPassword));
+        case VeilnoteError::preV4:
+            fail(exitTooOld, localized(keys::versionTooOld));
+        case VeilnoteError::postV5:
+            fail(exitTooNew, localized(keys::versionTooNew));
+        default:
+            fail(exitDamaged, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
+        }
+    } catch (const DocumentContentError& error) {
+        fail(exitNotText, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
+    }
+    const QByteArray text = document.plain.toUtf8();
+    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) !=
+            static_cast<std::size_t>(text.size()) ||
+        std::fflush(stdout) != 0) {
+        fail(exitIoError, QStringLiteral("cannot write to standard output"));
+    }
+}
+
+} // namespace
+} // namespace veilnote::cli
+
+int main(int argc, char* argv[]) {
+    using namespace veilnote::cli;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veilnote-cli"));
+    // Messages use the displayed English wording of the application's keys.
+    veilnote::installStringTable(app, QLocale(QLocale::English));
+    try {
+        const Options options = parse(app);
+        if (options.command == QLatin1String("show")) {
+            runShow(options);
+        } else {
+            runFileCommand(options);
+        }
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "veilnote-cli: %s\n", qPrintable(failure.message));
+        return failure.code;
+    }
+    return exitOk;
+}

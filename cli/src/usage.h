@@ -1,0 +1,75 @@
+// The manual of veilnote-cli, printed by --help.
+#pragma once
+
+namespace veilnote::cli {
+
+inline constexpr const char* usageText = R"(NAME
+    veilnote-cli - encrypt and decrypt files, and read Veilnote documents
+
+SYNOPSIS
+    veilnote-cli [OPTIONS] encrypt FILE
+    veilnote-cli [OPTIONS] decrypt FILE.sdat
+    veilnote-cli [OPTIONS] show DOCUMENT
+    veilnote-cli --help | --version
+
+DESCRIPTION
+    The command-line side of Veilnote's file encryption tool. Files are written in
+    the same container format as the editor's Tools menu, so either side opens what
+    the other wrote.
+
+COMMANDS
+    encrypt FILE
+        Encrypts FILE into FILE.sdat beside it (report.pdf -> report.pdf.sdat).
+        The password is asked twice.
+    decrypt FILE.sdat
+        Decrypts a container back into the file it came from, named without its
+        last extension (archive.tar.sdat -> archive.tar).
+    show DOCUMENT
+        Prints the text of a Veilnote document (.vnote) to standard output.
+
+OPTIONS
+    -o, --output PATH
+        Writes the result to PATH instead of the default name.
+    -f, --force
+        Replaces an existing output file. Without it an existing file is kept and
+        the command fails.
+    --password-file PATH
+        Reads the password from the first line of PATH.
+    --password-fd N
+        Reads the password from the first line of the open file descriptor N
+        (0 for standard input).
+    -h, --help
+        Prints this text.
+    -v, --version
+        Prints the version.
+
+PASSWORD
+    Without --password-file or --password-fd the password is asked on the
+    terminal, without echo. It is never taken from an argument or from the
+    environment, where other users and logs could see it.
+
+    The output appears only when the whole operation has succeeded; a failed or
+    interrupted run leaves no partial file and never touches an existing one.
+    Memory use does not grow with the size of the file.
+
+EXIT STATUS
+    0    success
+    1    wrong password (or the container does not check out)
+    2    the file was written by an older version and cannot be read
+    3    the file was written by a newer version and cannot be read
+    4    wrong password or damaged file
+    5    the document holds no text
+    64   usage error: unknown option, missing or extra argument
+    65   unusable password: empty when encrypting, or the two entries differ
+    66   the input is missing, unreadable or not a regular file
+    73   the output exists (see --force), would replace the input, or cannot be
+         created or written
+    74   encryption failed, or standard output could not be written
+
+EXAMPLES
+    veilnote-cli encrypt report.pdf
+    veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
+    veilnote-cli show notes.vnote | less
+)";
+
+} // namespace veilnote::cli

@@ -1,0 +1,51 @@
+// What the file tool's password window does when the user submits it, apart from drawing and
+// running the operation: it checks the fields, names the job, and turns the outcome into the
+// message, focus and closing of the window.
+#pragma once
+
+#include "veilnote/document/file_tool.h"
+#include "veilnote/document/password_sheet.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace veilnote {
+
+struct FileJob {
+    bool encrypt;
+    QString input;
+    QString output;
+    QString password;
+};
+
+class PasswordModalLogic {
+public:
+    PasswordModalLogic(bool actionEncrypt, QString path, std::function<void()> onDone);
+
+    bool actionEncrypt() const { return actionEncrypt_; }
+    const QString& path() const { return path_; }
+
+    QString password;
+    QString repeatedPassword;
+    QString message; // stays until a later submit replaces it
+    std::optional<FocusedField> focusedField;
+
+    // The job to run, or nothing when the fields or the file name do not allow one (the
+    // message then says why).
+    std::optional<FileJob> submit();
+
+    // Reports a finished job: closes the window on success, sets the message otherwise.
+    void complete(const FileToolOutcome& outcome);
+
+private:
+    bool actionEncrypt_;
+    QString path_;
+    std::function<void()> onDone_;
+};
+
+// Runs a job to its end on the calling thread.
+FileToolOutcome runFileJob(const FileJob& job, FileToolProgress* progress = nullptr);
+
+} // namespace veilnote

@@ -1,0 +1,106 @@
+// Stream buffers between files and the engine: large reads and writes, progress, cancellation,
+// and errors that are kept for the caller instead of being lost inside the streams.
+#pragma once
+
+#include "veilnote/core/secret_stream.h"
+#include "veilnote/document/file_tool.h"
+
+#include <openssl/crypto.h>
+
+#include <QFileDevice>
+
+#include <streambuf>
+#include <vector>
+
+namespace veilnote {
+
+inline constexpr std::size_t fileChunkSize = 256 * 1024;
+
+// Reads a file in large chunks. A read error or a cancel request ends the input early; the
+// caller looks at failed() and cancelled() before trusting what the engine concluded.
+class FileInputBuffer final : public std::streambuf {
+public:
+    FileInputBuffer(QFileDevice& file, FileToolProgress* progress)
+        : file_(file), progress_(progress) {}
+    ~FileInputBuffer() override { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+
+    bool failed() const { return failed_; }
+    bool cancelled() const { return cancelled_; }
+
+protected:
+    int_type underflow() override {
+        if (progress_ != nullptr && progress_->cancelRequested.load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+            return traits_type::eof();
+        }
+        const qint64 n = file_.read(buffer_.data(), static_cast<qint64>(buffer_.size()));
+        if (n < 0) {
+            failed_ = true;
+        }
+        if (n <= 0) {
+            return traits_type::eof();
+        }
+        if (progress_ != nullptr) {
+            progress_->bytesRead.fetch_add(static_cast<std::uint64_t>(n),
+                                           std::memory_order_relaxed);
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    QFileDevice& file_;
+    FileToolProgress* progress_;
+    std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
+    bool failed_ = false;
+    bool cancelled_ = false;
+};
+
+// Collects output into large writes. Used as the engine's output stream when encrypting and as
+// its payload sink when decrypting; the buffer is wiped, since it may hold plaintext.
+class FileOutputBuffer final : public std::streambuf, public PayloadSink {
+public:
+    explicit FileOutputBuffer(QFileDevice& file) : file_(file) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    ~FileOutputBuffer() override { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+
+    bool failed() const { return failed_; }
+
+    // Writes out what is buffered; false when the file refused it.
+    bool drain() {
+        const qint64 pending = pptr() - pbase();
+        if (pending > 0 && !failed_ && file_.write(pbase(), pending) != pending) {
+            failed_ = true;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return !failed_;
+    }
+
+    void write(const unsigned char* data, std::size_t size) override {
+        if (sputn(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)) !=
+            static_cast<std::streamsize>(size)) {
+            throw std::runtime_error(containerErrors::writeFailed);
+        }
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!drain()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    QFileDevice& file_;
+    std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
+    bool failed_ = false;
+};
+
+} // namespace veilnote

@@ -1,0 +1,70 @@
+#include "veilnote/document/password_modal.h"
+
+#include "veilnote/document/strings.h"
+
+namespace veilnote {
+
+PasswordModalLogic::PasswordModalLogic(bool actionEncrypt, QString path,
+                                       std::function<void()> onDone)
+    : actionEncrypt_(actionEncrypt), path_(std::move(path)), onDone_(std::move(onDone)) {}
+
+std::optional<FileJob> PasswordModalLogic::submit() {
+    if (actionEncrypt_) {
+        if (!samePasswordText(password, repeatedPassword)) {
+            message = localized(keys::differentPasswords);
+            focusedField = FocusedField::enter;
+            return std::nullopt;
+        }
+        if (password.isEmpty()) {
+            message = localized(keys::emptyPassword);
+            focusedField = FocusedField::enter;
+            return std::nullopt;
+        }
+        return FileJob{true, path_, encryptedPathFor(path_), password};
+    }
+    // An empty password is no reason to refuse here: it is tried like any other.
+    const std::optional<QString> output = decryptedPathFor(path_);
+    if (!output) {
+        message = localized(keys::noFileExtension);
+        return std::nullopt;
+    }
+    return FileJob{false, path_, *output, password};
+}
+
+void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
+    switch (outcome.kind) {
+    case FileToolOutcome::written:
+    case FileToolOutcome::cancelled:
+        onDone_();
+        return;
+    case FileToolOutcome::wrongPassword:
+        message = localized(keys::wrongPassword);
+        focusedField = FocusedField::enter;
+        return;
+    case FileToolOutcome::versionTooOld:
+        message = localized(keys::versionTooOld);
+        return;
+    case FileToolOutcome::versionTooNew:
+        message = localized(keys::versionTooNew);
+        return;
+    case FileToolOutcome::damaged:
+        message = localized(keys::wrongPasswordOrCorrupted);
+        focusedField = FocusedField::enter;
+        return;
+    case FileToolOutcome::outputIsInput:
+        message = localized(keys::outputIsInput);
+        return;
+    case FileToolOutcome::encryptionFailed:
+    case FileToolOutcome::inputUnreadable:
+    case FileToolOutcome::outputUnwritable:
+        message = localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail;
+        return;
+    }
+}
+
+FileToolOutcome runFileJob(const FileJob& job, FileToolProgress* progress) {
+    return job.encrypt ? encryptFileTo(job.input, job.output, job.password, progress)
+                       : decryptFileTo(job.input, job.output, job.password, progress);
+}
+
+} // namespace veilnote

@@ -1,0 +1,251 @@
+// Encrypting files into containers beside them and back, streaming through temporary files.
+#include "raw_container.h"
+#include "veilnote/core/secret_buffer.h"
+#include "veilnote/document/file_tool.h"
+#include "veilnote/document/password_modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <vector>
+
+namespace veilnote {
+namespace {
+
+class FileTool : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void put(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray read(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir_;
+};
+
+QByteArray randomPayload(std::size_t size) {
+    const test::Bytes bytes = test::randomBytes(size, 99);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+TEST(FileToolNames, AppendAndRemoveTheLastExtension) {
+    EXPECT_EQ(encryptedPathFor("/d/report.pdf"), "/d/report.pdf.sdat");
+    EXPECT_EQ(decryptedPathFor("/d/report.pdf.sdat"), QString("/d/report.pdf"));
+    EXPECT_EQ(decryptedPathFor("/d/archive.tar.sdat"), QString("/d/archive.tar"));
+    EXPECT_EQ(decryptedPathFor("/d/notes.anything"), QString("/d/notes"));
+    EXPECT_EQ(decryptedPathFor("/d/container"), std::nullopt);
+    EXPECT_EQ(decryptedPathFor("/d/.sdat"), std::nullopt);
+    EXPECT_EQ(decryptedPathFor("/some.dir/container"), std::nullopt);
+}
+
+TEST_F(FileTool, RoundTripsForEverySize) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
+                                   std::size_t{300000}, std::size_t{3} << 20}) {
+        const QByteArray original = randomPayload(size);
+        put("data.bin", original);
+        ASSERT_EQ(encryptFileTo(path("data.bin"), path("data.bin.sdat"), "pw").kind,
+                  FileToolOutcome::written);
+        QFile::remove(path("data.bin"));
+        ASSERT_EQ(decryptFileTo(path("data.bin.sdat"), path("data.bin"), "pw").kind,
+                  FileToolOutcome::written);
+        EXPECT_EQ(read("data.bin"), original) << size;
+    }
+}
+
+TEST_F(FileTool, ContainerIsTheBufferInterfacesFormat) {
+    put("notes.txt", "some notes\n");
+    ASSERT_TRUE(encryptFileTo(path("notes.txt"), path("notes.txt.sdat"), "pw").succeeded());
+    const QByteArray container = read("notes.txt.sdat");
+    std::int32_t status = statusMismatch;
+    std::size_t length = 0;
+    unsigned char* plain =
+        decryptFromBuffer(reinterpret_cast<const unsigned char*>(container.constData()),
+                          static_cast<std::size_t>(container.size()), "pw", &status, &length);
+    ASSERT_EQ(status, statusOk);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(plain), static_cast<qsizetype>(length)),
+              "some notes\n");
+    std::free(plain);
+    EXPECT_EQ(read("notes.txt"), "some notes\n") << "the input is never changed";
+}
+
+TEST_F(FileTool, DecryptingReplacesAnExistingFile) {
+    put("notes.txt", "the original");
+    ASSERT_TRUE(encryptFileTo(path("notes.txt"), path("notes.txt.sdat"), "pw").succeeded());
+    put("notes.txt", "changed since");
+    ASSERT_TRUE(decryptFileTo(path("notes.txt.sdat"), path("notes.txt"), "pw").succeeded());
+    EXPECT_EQ(read("notes.txt"), "the original");
+}
+
+TEST_F(FileTool, FailuresWriteNothingAndKeepTheOldOutput) {
+    put("notes.txt", "text");
+    ASSERT_TRUE(encryptFileTo(path("notes.txt"), path("notes.txt.sdat"), "pw").succeeded());
+    put("v3.sdat", QByteArray("\x03\x00", 2));
+    put("v6.sdat", QByteArray("\x06\x00", 2));
+    put("plain.sdat", "this is no container");
+    put("cut.sdat", read("notes.txt.sdat").left(40));
+    put("blocker", "a file, not a folder");
+
+    const struct {
+        const char* name;
+        bool encrypt;
+        QString input;
+        QString output;
+        QString password;
+        FileToolOutcome::Kind kind;
+    } cases[] = {
+        {"wrong password", false, "notes.txt.sdat", "out", "nope", FileToolOutcome::damaged},
+        {"version 3", false, "v3.sdat", "out", "pw", FileToolOutcome::versionTooOld},
+        {"version 6", false, "v6.sdat", "out", "pw", FileToolOutcome::versionTooNew},
+        {"text file", false, "plain.sdat", "out", "pw", FileToolOutcome::versionTooNew},
+        {"cut off", false, "cut.sdat", "out", "pw", FileToolOutcome::damaged},
+        {"missing input", true, "missing", "out", "pw", FileToolOutcome::inputUnreadable},
+        {"folder as input", true, ".", "out", "pw", FileToolOutcome::inputUnreadable},
+        {"output is input", true, "notes.txt", "notes.txt", "pw", FileToolOutcome::outputIsInput},
+        {"output under a file", true, "notes.txt", "blocker/out", "pw",
+         FileToolOutcome::outputUnwritable},
+    };
+    for (const auto& c : cases) {
+        put("out", "previous output");
+        const QString input = c.input == "." ? dir_.path() : path(c.input);
+        const FileToolOutcome result = c.encrypt ? encryptFileTo(input, path(c.output), c.password)
+                                                 : decryptFileTo(input, path(c.output), c.password);
+        if (c.kind == FileToolOutcome::damaged) {
+            // A wrong password fails the digest in a few cases instead.
+            EXPECT_TRUE(result.kind == FileToolOutcome::damaged ||
+                        result.kind == FileToolOutcome::wrongPassword)
+                << c.name;
+        } else {
+            EXPECT_EQ(result.kind, c.kind) << c.name;
+        }
+        EXPECT_EQ(read("out"), "previous output") << c.name;
+        EXPECT_EQ(read("notes.txt"), "text") << c.name;
+    }
+    for (const QString& name : files()) {
+        EXPECT_FALSE(name.contains(".tmp") || name.startsWith("."))
+            << "left behind: " << name.toStdString();
+    }
+}
+
+TEST_F(FileTool, PipeIsRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
+    const FileToolOutcome result = encryptFileTo(path("pipe"), path("pipe.sdat"), "pw");
+    EXPECT_EQ(result.kind, FileToolOutcome::inputUnreadable);
+    EXPECT_FALSE(QFile::exists(path("pipe.sdat")));
+}
+
+TEST_F(FileTool, CancelStopsAndWritesNothing) {
+    put("big.bin", randomPayload(4 << 20));
+    put("big.bin.sdat", "previous");
+    FileToolProgress progress;
+    progress.cancelRequested = true;
+    EXPECT_EQ(encryptFileTo(path("big.bin"), path("big.bin.sdat"), "pw", &progress).kind,
+              FileToolOutcome::cancelled);
+    EXPECT_EQ(read("big.bin.sdat"), "previous");
+}
+
+TEST_F(FileTool, ProgressCountsTheInput) {
+    put("data.bin", randomPayload(1 << 20));
+    FileToolProgress progress;
+    ASSERT_TRUE(
+        encryptFileTo(path("data.bin"), path("data.bin.sdat"), "pw", &progress).succeeded());
+    EXPECT_EQ(progress.totalBytes.load(), 1u << 20);
+    EXPECT_EQ(progress.bytesRead.load(), 1u << 20);
+}
+
+// The password window's decisions, without a window.
+struct ModalFixture {
+    explicit ModalFixture(bool encrypt, QString path)
+        : logic(encrypt, std::move(path), [this] { ++done; }) {}
+    int done = 0;
+    PasswordModalLogic logic;
+};
+
+TEST(PasswordModal, EncryptChecksTheFieldsInOrder) {
+    const struct {
+        const char* name;
+        QString password;
+        QString repeated;
+        QString message;
+        bool job;
+    } cases[] = {
+        {"both empty", "", "", "empty password", false},
+        {"second empty", "pw", "", "different passwords", false},
+        {"different", "pw", "pW", "different passwords", false},
+        {"canonically equal", QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301"), "",
+         true},
+    };
+    for (const auto& c : cases) {
+        ModalFixture f(true, "/d/report.pdf");
+        f.logic.password = c.password;
+        f.logic.repeatedPassword = c.repeated;
+        const auto job = f.logic.submit();
+        EXPECT_EQ(job.has_value(), c.job) << c.name;
+        EXPECT_EQ(f.logic.message, c.message) << c.name;
+        if (job) {
+            EXPECT_EQ(job->output, "/d/report.pdf.sdat");
+        } else {
+            EXPECT_EQ(f.logic.focusedField, FocusedField::enter) << c.name;
+        }
+    }
+}
+
+TEST(PasswordModal, DecryptTriesAnEmptyPasswordButNotANameWithoutExtension) {
+    ModalFixture f(false, "/d/archive.tar.sdat");
+    const auto job = f.logic.submit();
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->output, "/d/archive.tar");
+    EXPECT_TRUE(job->password.isEmpty());
+
+    ModalFixture bare(false, "/d/container");
+    EXPECT_FALSE(bare.logic.submit().has_value());
+    EXPECT_EQ(bare.logic.message, "file has no extension");
+}
+
+TEST(PasswordModal, OutcomesBecomeMessagesOrClose) {
+    const struct {
+        FileToolOutcome outcome;
+        QString message;
+        bool focusToEnter;
+        bool closes;
+    } cases[] = {
+        {{FileToolOutcome::written, {}}, "", false, true},
+        {{FileToolOutcome::wrongPassword, {}}, "wrong password", true, false},
+        {{FileToolOutcome::versionTooOld, {}}, "file version too old", false, false},
+        {{FileToolOutcome::versionTooNew, {}}, "file version too new", false, false},
+        {{FileToolOutcome::damaged, {}}, "wrong password or file corrupted", true, false},
+        {{FileToolOutcome::inputUnreadable, "no such file"},
+         "unexpected error no such file",
+         false,
+         false},
+        {{FileToolOutcome::outputUnwritable, "disk full"},
+         "unexpected error disk full",
+         false,
+         false},
+        {{FileToolOutcome::outputIsInput, {}}, "output would replace input", false, false},
+    };
+    for (const auto& c : cases) {
+        ModalFixture f(false, "/d/x.sdat");
+        f.logic.message = "earlier message";
+        f.logic.focusedField = std::nullopt;
+        f.logic.complete(c.outcome);
+        EXPECT_EQ(f.done, c.closes ? 1 : 0) << c.message.toStdString();
+        if (!c.closes) {
+            EXPECT_EQ(f.logic.message, c.message);
+            EXPECT_EQ(f.logic.focusedField.has_value(), c.focusToEnter) << c.message.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace veilnote

@@ -1,0 +1,69 @@
+// The file tool's password window: application-modal, 260 × 170, titled "encrypt file" or
+// "decrypt file", without a close button. The operation runs on a worker thread, so the window
+// stays responsive; after about half a second it shows its progress, and Cancel stops it.
+#pragma once
+
+#include "veilnote/document/password_modal.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace veilnote {
+
+class PasswordViewModal : public QDialog {
+    Q_OBJECT
+
+public:
+    PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent = nullptr);
+    ~PasswordViewModal() override;
+
+    void submit();
+    // Cancel: stops a running operation (nothing is written), then closes.
+    void cancel();
+
+    bool isWorking() const { return worker_.joinable(); }
+
+    QLineEdit* enterField() const { return enter_; }
+    QLineEdit* confirmField() const { return confirm_; } // null when decrypting
+    QLabel* messageLine() const { return message_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* submitButton() const { return submit_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+
+signals:
+    void jobFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void finishJob(const FileToolOutcome& outcome);
+    void setWorking(bool working);
+    void render(std::optional<FocusedField> before);
+    std::optional<FocusedField> currentFocus() const;
+
+    PasswordModalLogic logic_;
+    QLineEdit* enter_;
+    QLineEdit* confirm_ = nullptr;
+    QLabel* message_;
+    QProgressBar* progressBar_;
+    QPushButton* cancel_;
+    QPushButton* submit_;
+    QTimer* progressTimer_;
+
+    std::unique_ptr<FileToolProgress> progress_;
+    std::thread worker_;
+    bool closeWhenStopped_ = false;
+    int jobNumber_ = 0;
+};
+
+} // namespace veilnote

@@ -1,0 +1,175 @@
+#include "veilnote/ui/password_view_modal.h"
+
+#include "password_field.h"
+#include "veilnote/document/strings.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace veilnote {
+
+namespace {
+constexpr int progressDelayMs = 500;
+constexpr int progressTickMs = 100;
+} // namespace
+
+PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      logic_(actionEncrypt, path, [this] { accept(); }),
+      enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
+      progressBar_(new QProgressBar(this)), cancel_(makeSheetButton(localized(keys::cancel), this)),
+      submit_(makeSheetButton(localized(actionEncrypt ? keys::encrypt : keys::decrypt), this)),
+      progressTimer_(new QTimer(this)) {
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(localized(actionEncrypt ? keys::encryptFile : keys::decryptFile));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(enter_, 0, Qt::AlignHCenter);
+    connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
+    if (actionEncrypt) {
+        confirm_ = makePasswordField(localized(keys::repeat), this);
+        layout->addWidget(confirm_, 0, Qt::AlignHCenter);
+        connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
+    }
+    // A long message wraps onto more lines instead of being cut.
+    message_->setWordWrap(true);
+    layout->addWidget(message_);
+    progressBar_->setVisible(false);
+    progressBar_->setTextVisible(false);
+    layout->addWidget(progressBar_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
+    buttons->addWidget(submit_, 0, Qt::AlignVCenter);
+    layout->addLayout(buttons);
+
+    setFixedWidth(260);
+    setMinimumHeight(170);
+    resize(260, 170);
+
+    connect(cancel_, &QPushButton::clicked, this, &PasswordViewModal::cancel);
+    connect(submit_, &QPushButton::clicked, this, &PasswordViewModal::submit);
+
+    progressTimer_->setInterval(progressTickMs);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        const auto total = progress_->totalBytes.load();
+        const auto done = progress_->bytesRead.load();
+        progressBar_->setVisible(true);
+        progressBar_->setRange(0, 1000);
+        progressBar_->setValue(
+            total == 0 ? 0 : static_cast<int>(1000.0 * double(done) / double(total)));
+    });
+}
+
+PasswordViewModal::~PasswordViewModal() {
+    // No thread outlives the window.
+    if (worker_.joinable()) {
+        progress_->cancelRequested = true;
+        worker_.join();
+    }
+}
+
+void PasswordViewModal::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    // On a later turn, as the window has only just come on screen.
+    QTimer::singleShot(0, enter_, [this] { enter_->setFocus(Qt::OtherFocusReason); });
+}
+
+std::optional<FocusedField> PasswordViewModal::currentFocus() const {
+    if (enter_->hasFocus()) {
+        return FocusedField::enter;
+    }
+    if (confirm_ != nullptr && confirm_->hasFocus()) {
+        return FocusedField::confirm;
+    }
+    return std::nullopt;
+}
+
+void PasswordViewModal::render(std::optional<FocusedField> before) {
+    message_->setText(logic_.message);
+    if (logic_.focusedField != before && logic_.focusedField == FocusedField::enter) {
+        enter_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PasswordViewModal::submit() {
+    if (isWorking()) {
+        return;
+    }
+    logic_.password = enter_->text();
+    logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
+    const auto before = currentFocus();
+    logic_.focusedField = before;
+
+    const std::optional<FileJob> job = logic_.submit();
+    if (!job) {
+        render(before);
+        return;
+    }
+    progress_ = std::make_unique<FileToolProgress>();
+    setWorking(true);
+    worker_ = std::thread([this, job = *job, progress = progress_.get()] {
+        const FileToolOutcome outcome = runFileJob(job, progress);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finishJob(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void PasswordViewModal::finishJob(const FileToolOutcome& outcome) {
+    worker_.join();
+    setWorking(false);
+    emit jobFinished();
+    if (closeWhenStopped_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    const auto before = currentFocus();
+    logic_.focusedField = before;
+    logic_.complete(outcome);
+    render(before);
+}
+
+void PasswordViewModal::setWorking(bool working) {
+    enter_->setEnabled(!working);
+    if (confirm_ != nullptr) {
+        confirm_->setEnabled(!working);
+    }
+    submit_->setEnabled(!working);
+    if (working) {
+        // Short operations finish without a progress bar flashing up.
+        QTimer::singleShot(progressDelayMs, this, [this, job = ++jobNumber_] {
+            if (isWorking() && job == jobNumber_) {
+                progressTimer_->start();
+            }
+        });
+    } else {
+        progressTimer_->stop();
+        progressBar_->setVisible(false);
+    }
+}
+
+void PasswordViewModal::cancel() {
+    if (isWorking()) {
+        // The worker stops at its next read; nothing reaches the target.
+        progress_->cancelRequested = true;
+        closeWhenStopped_ = true;
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void PasswordViewModal::reject() {
+    cancel();
+}
+
+} // namespace veilnote
