@@ -155,7 +155,9 @@ QString outputFor(const Options& options) {
             fail(exitCannotCreate, localized(keys::noFileExtension));
         }
     }
-    if (QFileInfo::exists(output) && !options.force) {
+    // A device such as /dev/null or /dev/stdout is written to, never replaced.
+    const QFileInfo target(output);
+    if (target.exists() && (target.isFile() || target.isDir()) && !options.force) {
         fail(exitCannotCreate, output + QStringLiteral(" exists; use --force to replace it"));
     }
     return output;

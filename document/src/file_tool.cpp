@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
@@ -58,9 +59,42 @@ std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress
     return std::nullopt;
 }
 
+// Where the result goes. A file (or a name not taken yet) is written beside the target and
+// renamed over it only once complete. A device or a pipe (/dev/null, /dev/stdout) cannot be
+// replaced that way, and must not be: it is written directly.
+class OutputTarget {
+public:
+    explicit OutputTarget(const QString& path) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile() && !info.isDir()) {
+            direct_ = std::make_unique<QFile>(path);
+        } else {
+            atomic_ = std::make_unique<QSaveFile>(path);
+        }
+    }
+
+    QFileDevice& device() { return atomic_ ? static_cast<QFileDevice&>(*atomic_) : *direct_; }
+    bool open() { return device().open(QIODevice::WriteOnly); }
+    QString errorString() const {
+        return atomic_ ? atomic_->errorString() : direct_->errorString();
+    }
+
+    void discard() {
+        if (atomic_) {
+            atomic_->cancelWriting();
+        }
+    }
+    bool commit() { return atomic_ ? atomic_->commit() : direct_->flush(); }
+
+private:
+    std::unique_ptr<QSaveFile> atomic_;
+    std::unique_ptr<QFile> direct_;
+};
+
 // What ended an operation early, from the streams' point of view; nothing when they did not.
 std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInputBuffer& in,
-                                             const QSaveFile& output, const FileOutputBuffer& out) {
+                                             const OutputTarget& output,
+                                             const FileOutputBuffer& out) {
     if (in.cancelled()) {
         return outcome(FileToolOutcome::cancelled);
     }
@@ -73,10 +107,10 @@ std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInput
     return std::nullopt;
 }
 
-FileToolOutcome commit(QSaveFile& output, FileOutputBuffer& out) {
-    if (!out.drain() || !output.flush()) {
+FileToolOutcome commit(OutputTarget& output, FileOutputBuffer& out) {
+    if (!out.drain() || !output.device().flush()) {
         const QString reason = output.errorString();
-        output.cancelWriting();
+        output.discard();
         return outcome(FileToolOutcome::outputUnwritable, reason);
     }
     if (!output.commit()) {
@@ -95,20 +129,19 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     if (auto refused = openInput(input, progress)) {
         return *refused;
     }
-    // Written beside the target and renamed over it only once complete.
-    QSaveFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly)) {
+    OutputTarget output(outputPath);
+    if (!output.open()) {
         return outcome(FileToolOutcome::outputUnwritable, output.errorString());
     }
     FileInputBuffer in(input, progress);
-    FileOutputBuffer out(output);
+    FileOutputBuffer out(output.device());
     const FileToolOutcome result = operation(input, in, out);
     if (auto failure = streamFailure(input, in, output, out)) {
-        output.cancelWriting();
+        output.discard();
         return *failure;
     }
     if (!result.succeeded()) {
-        output.cancelWriting();
+        output.discard();
         return result;
     }
     return commit(output, out);

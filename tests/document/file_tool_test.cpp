@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -142,6 +143,12 @@ TEST_F(FileTool, PipeIsRefusedWithoutBlocking) {
     const FileToolOutcome result = encryptFileTo(path("pipe"), path("pipe.sdat"), "pw");
     EXPECT_EQ(result.kind, FileToolOutcome::inputUnreadable);
     EXPECT_FALSE(QFile::exists(path("pipe.sdat")));
+}
+
+TEST_F(FileTool, DevicesAreWrittenToNotReplaced) {
+    put("data.bin", randomPayload(100000));
+    ASSERT_EQ(encryptFileTo(path("data.bin"), "/dev/null", "pw").kind, FileToolOutcome::written);
+    EXPECT_TRUE(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
 }
 
 TEST_F(FileTool, CancelStopsAndWritesNothing) {

@@ -1,0 +1,196 @@
+// The typing actions against a recording desktop.
+#include "fake_desktop.h"
+#include "veilnote/typing/type_actions.h"
+
+#include <gtest/gtest.h>
+
+namespace veilnote::typing {
+namespace {
+
+using test::FakeClock;
+using test::FakeDesktop;
+
+const RunningApplication editorApp{100, 1, QStringLiteral("veilnote")};
+const RunningApplication terminal{200, 2, QStringLiteral("XTerm")};
+const RunningApplication mail{300, 3, QStringLiteral("Thunderbird")};
+const RunningApplication firefox{400, 4, QStringLiteral("firefox-esr")};
+const RunningApplication chromium{500, 5, QStringLiteral("Chromium")};
+const RunningApplication chrome{600, 6, QStringLiteral("Google-chrome")};
+
+struct Typing {
+    FakeDesktop desktop;
+    FakeClock clock;
+    FrontmostAppTracker tracker{desktop};
+    TypeActions actions{desktop, clock, tracker};
+};
+
+TEST(SelectedText, RangesJoinWithNothingBetween) {
+    const QString plain = QStringLiteral("ab--cd");
+    const struct {
+        const char* name;
+        TextSelection selection;
+        QString text;
+    } cases[] = {
+        {"no selection", {}, ""},          {"insertion point", {{2, 0}}, ""},
+        {"one range", {{0, 2}}, "ab"},     {"two ranges", {{4, 2}, {0, 2}}, "abcd"},
+        {"past the end", {{4, 10}}, "cd"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(selectedText(plain, c.selection), c.text) << c.name;
+    }
+}
+
+TEST(UnicodeScalars, OneScalarPerCharacterCodePoint) {
+    EXPECT_EQ(unicodeScalars(QString::fromUtf8("e\u0301")), U"e\u0301");
+    EXPECT_EQ(unicodeScalars(QString::fromUtf8("\u00e9")), U"\u00e9");
+    EXPECT_EQ(unicodeScalars(QString::fromUtf8("a🙂b")), U"a\U0001F642b");
+    EXPECT_EQ(unicodeScalars(QString(QChar(0xD800))), U"\uFFFD");
+    EXPECT_EQ(unicodeScalars(QStringLiteral("a\nb\t")), U"a\nb\t");
+}
+
+TEST(Tracker, RecordsTheLastOtherApplication) {
+    Typing t;
+    EXPECT_FALSE(t.tracker.previousApp().has_value()) << "nothing is derived at creation";
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    EXPECT_EQ(t.tracker.previousApp(), terminal) << "activating this application changes nothing";
+    t.desktop.userActivates(mail);
+    EXPECT_EQ(t.tracker.previousApp(), mail);
+    t.desktop.userActivates(RunningApplication{700, 0, QStringLiteral("ghost")});
+    EXPECT_EQ(t.tracker.previousApp(), mail) << "window 0 is no application";
+    t.desktop.userActivates(RunningApplication{800, 8, QString()});
+    EXPECT_EQ(t.tracker.previousApp()->processIdentifier, 800)
+        << "no identifier is still another app";
+}
+
+TEST(TypeToPreviousApp, ActivatesWaitsAndTypes) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    t.desktop.pollsUntilFrontmost = 3;
+    t.actions.typeToPreviousApp(QStringLiteral("hi\n"));
+    ASSERT_EQ(t.desktop.activated.size(), 1u);
+    EXPECT_EQ(t.desktop.activated[0], terminal);
+    EXPECT_TRUE(t.desktop.posted.empty()) << "nothing before the target is frontmost";
+    EXPECT_EQ(t.clock.runAll(), 3);
+    ASSERT_EQ(t.desktop.posted.size(), 1u);
+    EXPECT_EQ(t.desktop.posted[0].text, U"hi\n");
+    EXPECT_FALSE(t.desktop.posted[0].target.has_value());
+}
+
+TEST(TypeToPreviousApp, AlreadyFrontmostTypesAtOnce) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.actions.typeToPreviousApp(QStringLiteral("x"));
+    EXPECT_EQ(t.desktop.posted.size(), 1u);
+    EXPECT_TRUE(t.clock.queue.empty()) << "no timer when the first check succeeds";
+}
+
+TEST(TypeToPreviousApp, TypesNothingWhenTheTargetNeverComesForward) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    t.desktop.pollsUntilFrontmost = -1;
+    t.actions.typeToPreviousApp(QStringLiteral("secret"));
+    const int polls = t.clock.runAll();
+    EXPECT_GE(polls, 49);
+    EXPECT_LE(polls, 51);
+    EXPECT_TRUE(t.desktop.posted.empty()) << "the secret must not go to whatever has the focus";
+}
+
+TEST(TypeToPreviousApp, TypesNothingWhenFrontmostButWithoutFocus) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    t.desktop.focusFollowsFrontmost = false;
+    t.actions.typeToPreviousApp(QStringLiteral("secret"));
+    t.clock.runAll();
+    EXPECT_TRUE(t.desktop.posted.empty());
+}
+
+TEST(TypeToPreviousApp, EndsQuietlyWithoutTargetOrPermission) {
+    Typing t;
+    t.actions.typeToPreviousApp(QStringLiteral("x")); // nothing recorded
+    EXPECT_TRUE(t.desktop.activated.empty());
+    t.desktop.userActivates(terminal);
+    t.desktop.trusted = false;
+    t.actions.typeToPreviousApp(QStringLiteral("x"));
+    EXPECT_TRUE(t.desktop.activated.empty());
+    EXPECT_TRUE(t.desktop.posted.empty());
+}
+
+TEST(TypeToPreviousApp, EmptySelectionActivatesButPostsNothing) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    t.actions.typeToPreviousApp(QString());
+    t.clock.runAll();
+    EXPECT_EQ(t.desktop.activated.size(), 1u);
+    EXPECT_TRUE(t.desktop.posted.empty());
+}
+
+TEST(TypeToPreviousApp, TwoActionsInQuickSuccessionBothType) {
+    Typing t;
+    t.desktop.userActivates(terminal);
+    t.desktop.userActivates(editorApp);
+    t.desktop.pollsUntilFrontmost = 2;
+    t.actions.typeToPreviousApp(QStringLiteral("one"));
+    t.actions.typeToPreviousApp(QStringLiteral("two"));
+    t.clock.runAll();
+    ASSERT_EQ(t.desktop.posted.size(), 2u);
+}
+
+TEST(Browsers, FirstOfTheListWinsWhateverIsFrontmost) {
+    const struct {
+        const char* name;
+        QList<RunningApplication> running;
+        std::optional<RunningApplication> browser;
+    } cases[] = {
+        {"none", {terminal, mail}, std::nullopt},
+        {"firefox", {terminal, firefox}, firefox},
+        {"chromium after firefox", {chromium, firefox}, firefox},
+        {"chrome first", {firefox, chromium, chrome}, chrome},
+        {"case does not matter",
+         {RunningApplication{9, 9, "CHROMIUM"}},
+         RunningApplication{9, 9, "CHROMIUM"}},
+    };
+    for (const auto& c : cases) {
+        Typing t;
+        t.desktop.running = c.running;
+        t.desktop.frontmost = chromium;
+        EXPECT_EQ(t.actions.firstRunningBrowser(), c.browser) << c.name;
+    }
+}
+
+TEST(TypeToBrowser, TextThenKeyToTheBrowserWithoutActivating) {
+    Typing t;
+    t.desktop.running = {terminal, firefox};
+    t.actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab);
+    EXPECT_TRUE(t.desktop.activated.empty());
+    ASSERT_EQ(t.desktop.posted.size(), 2u);
+    EXPECT_EQ(t.desktop.posted[0].text, U"user@example.org");
+    EXPECT_EQ(t.desktop.posted[0].target, firefox);
+    EXPECT_EQ(t.desktop.posted[1].key, FollowKey::tab);
+    EXPECT_EQ(t.desktop.posted[1].target, firefox);
+}
+
+TEST(TypeToBrowser, EmptySelectionStillPressesTheKey) {
+    Typing t;
+    t.desktop.running = {firefox};
+    t.actions.typeToBrowser(QString(), FollowKey::returnKey);
+    ASSERT_EQ(t.desktop.posted.size(), 1u);
+    EXPECT_EQ(t.desktop.posted[0].key, FollowKey::returnKey);
+}
+
+TEST(TypeToBrowser, NothingWithoutABrowserOrPermission) {
+    Typing t;
+    t.desktop.running = {terminal};
+    t.actions.typeToBrowser(QStringLiteral("x"), FollowKey::tab);
+    t.desktop.running = {firefox};
+    t.desktop.trusted = false;
+    t.actions.typeToBrowser(QStringLiteral("x"), FollowKey::tab);
+    EXPECT_TRUE(t.desktop.posted.empty());
+}
+
+} // namespace
+} // namespace veilnote::typing

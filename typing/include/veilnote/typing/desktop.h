@@ -1,0 +1,72 @@
+// What typing needs of the desktop: the applications and which one is active, activation, key
+// events, and the time. Implemented for X11 in typing/x11; tests use a recording double.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace veilnote::typing {
+
+// An application as the desktop shows it: its process, its top-level window and its identifier
+// (on X11 the class part of WM_CLASS).
+struct RunningApplication {
+    std::int64_t processIdentifier = 0;
+    std::uint64_t window = 0;
+    QString identifier;
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+// The key pressed after the text by the browser actions.
+enum class FollowKey { tab, returnKey };
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Whether key events can be posted at all; when not, why (for the status bar).
+    virtual bool isTrusted() = 0;
+    virtual QString whyUntrusted() = 0;
+
+    // The identifier this application's own windows carry.
+    virtual QString ownIdentifier() = 0;
+
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Whether the application holds the keyboard focus right now.
+    virtual bool holdsInputFocus(const RunningApplication& app) = 0;
+    // Top-level applications in the desktop's order.
+    virtual QList<RunningApplication> runningApplications() = 0;
+    virtual void activate(const RunningApplication& app) = 0;
+    // Called for every activation of any application, this one included.
+    virtual void setActivationHandler(std::function<void(const RunningApplication&)> handler) = 0;
+
+    // Posts one key press and release per Unicode scalar: into the focused window when there is
+    // no target, else into the target application without activating it.
+    virtual void typeText(const std::u32string& scalars,
+                          const std::optional<RunningApplication>& target) = 0;
+    virtual void pressKey(FollowKey key, const RunningApplication& target) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::chrono::steady_clock::time_point now() = 0;
+    virtual void schedule(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+};
+
+// The event loop's clock: timers on the main thread.
+class EventLoopClock final : public Clock {
+public:
+    std::chrono::steady_clock::time_point now() override {
+        return std::chrono::steady_clock::now();
+    }
+    void schedule(std::chrono::milliseconds delay, std::function<void()> work) override;
+};
+
+} // namespace veilnote::typing

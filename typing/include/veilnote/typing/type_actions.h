@@ -1,0 +1,75 @@
+// The three typing actions of the editor toolbar, and the record of the application the user
+// left for this one.
+#pragma once
+
+#include "veilnote/document/text_selection.h"
+#include "veilnote/typing/desktop.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace veilnote::typing {
+
+// The text under the selection: the ranges in ascending order, joined with nothing between.
+QString selectedText(const QString& plain, const TextSelection& selection);
+
+// The Unicode scalars of a text; an unpaired surrogate becomes U+FFFD.
+std::u32string unicodeScalars(const QString& text);
+
+// Remembers the application most recently activated that is not this one.
+class FrontmostAppTracker {
+public:
+    explicit FrontmostAppTracker(Desktop& desktop);
+    FrontmostAppTracker(const FrontmostAppTracker&) = delete;
+    FrontmostAppTracker& operator=(const FrontmostAppTracker&) = delete;
+
+    // The process's one tracker, watching the process's desktop (see setSharedDesktop); created
+    // on first use.
+    static FrontmostAppTracker& shared();
+    static void setSharedDesktop(Desktop* desktop);
+
+    const std::optional<RunningApplication>& previousApp() const { return previousApp_; }
+
+private:
+    void activated(const RunningApplication& app);
+
+    Desktop& desktop_;
+    std::optional<RunningApplication> previousApp_;
+};
+
+// Browsers in priority order, by the identifiers their windows carry (compared without case).
+const QList<QStringList>& browserIdentifiers();
+
+class TypeActions {
+public:
+    static constexpr std::chrono::milliseconds pollInterval{20};
+    static constexpr std::chrono::milliseconds activationDeadline{1000};
+
+    TypeActions(Desktop& desktop, Clock& clock, FrontmostAppTracker& tracker);
+
+    // Activates the application the user came from, waits until it is frontmost and holds the
+    // keyboard focus, then types the text there. Types nothing when that does not happen in time.
+    void typeToPreviousApp(const QString& text);
+    // Types the text into the first running browser without activating it, then the key.
+    void typeToBrowser(const QString& text, std::optional<FollowKey> key);
+
+    std::optional<RunningApplication> firstRunningBrowser();
+
+    // Runs completion(true) as soon as app is frontmost with the focus, checking every
+    // pollInterval; completion(false) once the deadline has passed without that.
+    void waitUntilFrontmost(const RunningApplication& app,
+                            std::chrono::steady_clock::time_point start,
+                            std::chrono::milliseconds deadline,
+                            std::function<void(bool)> completion);
+
+private:
+    Desktop& desktop_;
+    Clock& clock_;
+    FrontmostAppTracker& tracker_;
+};
+
+} // namespace veilnote::typing

@@ -1,0 +1,153 @@
+#include "veilnote/typing/type_actions.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+
+namespace veilnote::typing {
+
+void EventLoopClock::schedule(std::chrono::milliseconds delay, std::function<void()> work) {
+    QTimer::singleShot(delay, std::move(work));
+}
+
+QString selectedText(const QString& plain, const TextSelection& selection) {
+    TextSelection ranges = selection;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
+    QString text;
+    for (const TextRange& range : ranges) {
+        const qsizetype start = std::clamp<qsizetype>(range.start, 0, plain.size());
+        const qsizetype end =
+            std::clamp<qsizetype>(range.start + range.length, start, plain.size());
+        text += plain.mid(start, end - start);
+    }
+    return text;
+}
+
+std::u32string unicodeScalars(const QString& text) {
+    std::u32string scalars;
+    scalars.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            scalars.push_back(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else if (c.isSurrogate()) {
+            scalars.push_back(U'\uFFFD');
+        } else {
+            scalars.push_back(c.unicode());
+        }
+    }
+    return scalars;
+}
+
+namespace {
+Desktop* sharedDesktop = nullptr;
+} // namespace
+
+FrontmostAppTracker::FrontmostAppTracker(Desktop& desktop) : desktop_(desktop) {
+    desktop_.setActivationHandler([this](const RunningApplication& app) { activated(app); });
+}
+
+void FrontmostAppTracker::setSharedDesktop(Desktop* desktop) {
+    sharedDesktop = desktop;
+}
+
+FrontmostAppTracker& FrontmostAppTracker::shared() {
+    // Thread-safe one-time creation; the tracker lives for the rest of the process.
+    static FrontmostAppTracker tracker(*sharedDesktop);
+    return tracker;
+}
+
+void FrontmostAppTracker::activated(const RunningApplication& app) {
+    if (app.window == 0 || app.identifier == desktop_.ownIdentifier()) {
+        return;
+    }
+    previousApp_ = app;
+}
+
+const QList<QStringList>& browserIdentifiers() {
+    // Safari has no Linux build; Chromium comes last.
+    static const QList<QStringList> browsers = {
+        {QStringLiteral("Google-chrome")},
+        {QStringLiteral("firefox"), QStringLiteral("firefox-esr")},
+        {QStringLiteral("Chromium")},
+    };
+    return browsers;
+}
+
+TypeActions::TypeActions(Desktop& desktop, Clock& clock, FrontmostAppTracker& tracker)
+    : desktop_(desktop), clock_(clock), tracker_(tracker) {}
+
+void TypeActions::typeToPreviousApp(const QString& text) {
+    if (!desktop_.isTrusted()) {
+        return;
+    }
+    const std::optional<RunningApplication> target = tracker_.previousApp();
+    if (!target) {
+        return;
+    }
+    desktop_.activate(*target);
+    const auto start = clock_.now();
+    std::u32string scalars = unicodeScalars(text);
+    waitUntilFrontmost(*target, start, activationDeadline,
+                       [this, scalars = std::move(scalars)](bool frontmost) {
+                           // The text goes only where the user meant it to go.
+                           if (frontmost && !scalars.empty()) {
+                               desktop_.typeText(scalars, std::nullopt);
+                           }
+                       });
+}
+
+void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key) {
+    if (!desktop_.isTrusted()) {
+        return;
+    }
+    const std::optional<RunningApplication> browser = firstRunningBrowser();
+    if (!browser) {
+        return;
+    }
+    const std::u32string scalars = unicodeScalars(text);
+    if (!scalars.empty()) {
+        desktop_.typeText(scalars, browser);
+    }
+    if (key) {
+        desktop_.pressKey(*key, *browser);
+    }
+}
+
+std::optional<RunningApplication> TypeActions::firstRunningBrowser() {
+    const QList<RunningApplication> running = desktop_.runningApplications();
+    for (const QStringList& names : browserIdentifiers()) {
+        for (const RunningApplication& app : running) {
+            for (const QString& name : names) {
+                if (app.identifier.compare(name, Qt::CaseInsensitive) == 0) {
+                    return app;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void TypeActions::waitUntilFrontmost(const RunningApplication& app,
+                                     std::chrono::steady_clock::time_point start,
+                                     std::chrono::milliseconds deadline,
+                                     std::function<void(bool)> completion) {
+    const std::optional<RunningApplication> frontmost = desktop_.frontmostApplication();
+    if (frontmost && frontmost->processIdentifier == app.processIdentifier &&
+        desktop_.holdsInputFocus(app)) {
+        completion(true);
+        return;
+    }
+    if (clock_.now() - start < deadline) {
+        clock_.schedule(pollInterval, [this, app, start, deadline, completion] {
+            waitUntilFrontmost(app, start, deadline, completion);
+        });
+        return;
+    }
+    completion(false);
+}
+
+} // namespace veilnote::typing
