@@ -50,6 +50,10 @@ FrontmostAppTracker::FrontmostAppTracker(Desktop& desktop) : desktop_(desktop) {
     desktop_.setActivationHandler([this](const RunningApplication& app) { activated(app); });
 }
 
+FrontmostAppTracker::~FrontmostAppTracker() {
+    desktop_.setActivationHandler({});
+}
+
 void FrontmostAppTracker::setSharedDesktop(Desktop* desktop) {
     sharedDesktop = desktop;
 }

@@ -24,6 +24,7 @@ std::u32string unicodeScalars(const QString& text);
 class FrontmostAppTracker {
 public:
     explicit FrontmostAppTracker(Desktop& desktop);
+    ~FrontmostAppTracker();
     FrontmostAppTracker(const FrontmostAppTracker&) = delete;
     FrontmostAppTracker& operator=(const FrontmostAppTracker&) = delete;
 

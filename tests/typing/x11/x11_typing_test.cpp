@@ -1,0 +1,176 @@
+// Typing into real X11 clients on a private Xvfb display with openbox (see with_display.sh).
+#include "veilnote/typing/type_actions.h"
+#include "veilnote/typing/x11_desktop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace veilnote::typing;
+
+namespace {
+
+QByteArray keyboardMap() {
+    Display* display = XOpenDisplay(nullptr);
+    int min = 0;
+    int max = 0;
+    XDisplayKeycodes(display, &min, &max);
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &per);
+    QByteArray bytes(reinterpret_cast<const char*>(syms),
+                     static_cast<qsizetype>(sizeof(KeySym)) * (max - min + 1) * per);
+    XFree(syms);
+    XCloseDisplay(display);
+    return bytes;
+}
+
+// 500 characters of everything a note holds.
+QString mixedText() {
+    const QString piece = QString::fromUtf8(
+        "Hello, World! 0123456789 ~`!@#$%^&*()_+-=[]{}|;':\",./<>?\n"
+        "\u00c4\u00d6\u00dc \u00e4\u00f6\u00fc \u00df \u20ac \u00c9\u00e9\u00c8\u00e8 "
+        "\u0141\u0142 \u00c5\u00e5\t\u65e5\u672c\u8a9e \u4e2d\u6587 \U0001F642 caf\u0065\u0301\n");
+    QString text;
+    while (text.size() < 500) {
+        text += piece;
+    }
+    text.truncate(500);
+    if (text.back().isHighSurrogate()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+class X11TypingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desktop_;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> target_;
+    QString targetOutput_;
+
+    // Starts the target client and waits until it is frontmost.
+    std::optional<RunningApplication> startTarget() {
+        targetOutput_ = dir_.filePath(QStringLiteral("received.txt"));
+        QFile::remove(targetOutput_);
+        target_ = std::make_unique<QProcess>();
+        target_->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {targetOutput_});
+        std::optional<RunningApplication> app;
+        (void)QTest::qWaitFor(
+            [&] {
+                app = desktop_->frontmostApplication();
+                return app && app->identifier == QLatin1String("typing_target") &&
+                       desktop_->holdsInputFocus(*app);
+            },
+            10000);
+        return app;
+    }
+
+    QString received() const {
+        QFile file(targetOutput_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase() {
+        desktop_ = openSessionDesktop();
+        QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
+    }
+
+    void cleanup() {
+        if (target_) {
+            target_->kill();
+            target_->waitForFinished();
+            target_.reset();
+        }
+    }
+
+    void mixedTextArrivesExactlyAndTheMapIsRestored() {
+        const QByteArray mapBefore = keyboardMap();
+        const auto app = startTarget();
+        QVERIFY(app.has_value());
+        const QString text = mixedText();
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 5000);
+    }
+
+    void capsLockAndAHeldShiftChangeNothing() {
+        const auto app = startTarget();
+        QVERIFY(app.has_value());
+        Display* display = XOpenDisplay(nullptr);
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, LockMask);
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XSync(display, False);
+
+        desktop_->typeText(unicodeScalars(QStringLiteral("abc ABC \u00e4\u00c4")), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("abc ABC \u00e4\u00c4"), 10000);
+
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        QVERIFY((state.locked_mods & LockMask) != 0); // put back as it was
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
+        XCloseDisplay(display);
+    }
+
+    void typeToPreviousAppAfterSwitchingBack() {
+        QLineEdit own;
+        own.setWindowTitle(QStringLiteral("veilnote stand-in"));
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        setOwnWindow(*desktop_, own.winId());
+
+        FrontmostAppTracker tracker(*desktop_);
+        EventLoopClock clock;
+        TypeActions actions(*desktop_, clock, tracker);
+
+        const auto app = startTarget(); // the user works in the target...
+        QVERIFY(app.has_value());
+        own.activateWindow(); // ...then comes to Veilnote
+        QTRY_VERIFY(own.isActiveWindow());
+        QTRY_VERIFY(tracker.previousApp().has_value());
+        QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
+
+        actions.typeToPreviousApp(QStringLiteral("typed over there\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
+        QVERIFY(own.text().isEmpty());
+    }
+
+    void aTargetThatNeverComesForwardReceivesNothing() {
+        QLineEdit own;
+        own.show();
+        own.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&own));
+        own.setFocus();
+
+        FrontmostAppTracker tracker(*desktop_);
+        EventLoopClock clock;
+        TypeActions actions(*desktop_, clock, tracker);
+        // An application whose window is gone cannot be activated.
+        bool finished = false;
+        actions.waitUntilFrontmost(RunningApplication{999999, 0x3fffff, QStringLiteral("gone")},
+                                   clock.now(), TypeActions::activationDeadline,
+                                   [&](bool frontmost) {
+                                       QVERIFY(!frontmost);
+                                       finished = true;
+                                   });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
+        QTest::qWait(200);
+        QVERIFY(own.text().isEmpty());
+    }
+};
+
+QTEST_MAIN(X11TypingTest)
+#include "x11_typing_test.moc"
