@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace veilnote::typing {
 
@@ -59,9 +60,11 @@ void FrontmostAppTracker::setSharedDesktop(Desktop* desktop) {
 }
 
 FrontmostAppTracker& FrontmostAppTracker::shared() {
-    // Thread-safe one-time creation; the tracker lives for the rest of the process.
-    static FrontmostAppTracker tracker(*sharedDesktop);
-    return tracker;
+    // Created once, safely against concurrent first calls, and never destroyed: it lives as long
+    // as the process, and no exit-time destructor may reach a desktop that is already gone.
+    alignas(FrontmostAppTracker) static unsigned char storage[sizeof(FrontmostAppTracker)];
+    static FrontmostAppTracker* const tracker = ::new (storage) FrontmostAppTracker(*sharedDesktop);
+    return *tracker;
 }
 
 void FrontmostAppTracker::activated(const RunningApplication& app) {

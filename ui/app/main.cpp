@@ -1,7 +1,10 @@
 // Veilnote: the editor of encrypted text documents.
 #include "veilnote/resources/string_table.h"
+#include "veilnote/typing/x11_desktop.h"
 #include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
+#include "veilnote/ui/typing_service.h"
 #include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
@@ -59,6 +62,8 @@ int main(int argc, char* argv[]) {
     veilnote::DialogFileChooser fileChooser;
     veilnote::VeilnoteApp veilnote(prompts);
     veilnote.setFileChooser(&fileChooser);
+    veilnote::TypingService typing(veilnote::typing::openSessionDesktop());
+    veilnote.setWindowSetup([&typing](veilnote::DocumentWindow& window) { typing.attach(window); });
     if (veilnote.start(parser.positionalArguments()) == 0) {
         return 1; // nothing could be opened; the user has been told why
     }

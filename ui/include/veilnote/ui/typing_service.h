@@ -1,0 +1,29 @@
+// Connects the typing buttons of every document window to the typing actions of this session's
+// desktop.
+#pragma once
+
+#include "veilnote/typing/desktop.h"
+#include "veilnote/typing/type_actions.h"
+
+#include <memory>
+
+namespace veilnote {
+
+class DocumentWindow;
+
+class TypingService {
+public:
+    // Starts watching activations at once, so that the first "type to app" already knows where
+    // the user came from.
+    explicit TypingService(std::unique_ptr<typing::Desktop> desktop);
+
+    void attach(DocumentWindow& window);
+
+private:
+    std::unique_ptr<typing::Desktop> desktop_;
+    typing::EventLoopClock clock_;
+    std::unique_ptr<typing::TypeActions> actions_;
+    bool knowsOwnWindow_ = false;
+};
+
+} // namespace veilnote
