@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +104,33 @@ private slots:
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 5000);
+    }
+
+    void mixedTextArrivesExactlyInXterm() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty()) {
+            QSKIP("xterm is not installed");
+        }
+        // cat writes what the terminal's line discipline hands it: each line as it ends.
+        targetOutput_ = dir_.filePath(QStringLiteral("xterm.txt"));
+        target_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        target_->setProcessEnvironment(env);
+        target_->start(QStringLiteral("xterm"),
+                       {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"),
+                        QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), targetOutput_});
+        std::optional<RunningApplication> app;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                app = desktop_->frontmostApplication();
+                return app && app->identifier == QLatin1String("XTerm") &&
+                       desktop_->holdsInputFocus(*app);
+            },
+            10000));
+        QTest::qWait(300); // the shell and cat starting inside
+        const QString text = mixedText() + QLatin1Char('\n');
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
     }
 
     void capsLockAndAHeldShiftChangeNothing() {
