@@ -60,21 +60,34 @@ class X11TypingTest : public QObject {
     std::unique_ptr<QProcess> target_;
     QString targetOutput_;
 
+    // Waits until the application with this identifier is frontmost with the focus, asking the
+    // window manager to activate it when a busy machine keeps it from doing so by itself.
+    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
+        std::optional<RunningApplication> app;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            app = desktop_->frontmostApplication();
+            if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
+                return app;
+            }
+            if (attempt % 5 == 4) {
+                for (const RunningApplication& running : desktop_->runningApplications()) {
+                    if (running.identifier == identifier) {
+                        desktop_->activate(running);
+                    }
+                }
+            }
+            QTest::qWait(500);
+        }
+        return std::nullopt;
+    }
+
     // Starts the target client and waits until it is frontmost.
     std::optional<RunningApplication> startTarget() {
         targetOutput_ = dir_.filePath(QStringLiteral("received.txt"));
         QFile::remove(targetOutput_);
         target_ = std::make_unique<QProcess>();
         target_->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {targetOutput_});
-        std::optional<RunningApplication> app;
-        (void)QTest::qWaitFor(
-            [&] {
-                app = desktop_->frontmostApplication();
-                return app && app->identifier == QLatin1String("typing_target") &&
-                       desktop_->holdsInputFocus(*app);
-            },
-            10000);
-        return app;
+        return waitForFrontmost(QStringLiteral("typing_target"));
     }
 
     QString received() const {
@@ -119,14 +132,7 @@ private slots:
         target_->start(QStringLiteral("xterm"),
                        {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"),
                         QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), targetOutput_});
-        std::optional<RunningApplication> app;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                app = desktop_->frontmostApplication();
-                return app && app->identifier == QLatin1String("XTerm") &&
-                       desktop_->holdsInputFocus(*app);
-            },
-            10000));
+        QVERIFY(waitForFrontmost(QStringLiteral("XTerm")).has_value());
         QTest::qWait(300); // the shell and cat starting inside
         const QString text = mixedText() + QLatin1Char('\n');
         desktop_->typeText(unicodeScalars(text), std::nullopt);

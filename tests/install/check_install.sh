@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the result with the desktop's own tools:
+# the desktop entry, the AppStream metadata, the MIME database built from our MIME XML, and the
+# installed thumbnailer run through the command line of its .thumbnailer entry.
+# Usage: check_install.sh BUILD_DIR MIME_QUERY
+set -euo pipefail
+build=$1
+mime_query=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$stage" >/dev/null
+share=$stage/share
+for f in bin/veilnote bin/veilnote-cli bin/veilnote-thumbnailer \
+         share/applications/org.veilnote.Veilnote.desktop \
+         share/mime/packages/org.veilnote.Veilnote.xml \
+         share/thumbnailers/org.veilnote.Veilnote.secret-text.thumbnailer \
+         share/metainfo/org.veilnote.Veilnote.metainfo.xml \
+         share/icons/hicolor/scalable/apps/org.veilnote.Veilnote.svg \
+         share/icons/hicolor/scalable/mimetypes/application-x-veilnote-secret-text.svg \
+         share/veilnote/translations/veilnote_en.qm; do
+    [[ -e $stage/$f ]] || fail "not installed: $f"
+done
+
+desktop-file-validate "$share/applications/org.veilnote.Veilnote.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$share/metainfo/org.veilnote.Veilnote.metainfo.xml" || fail "metainfo"
+
+update-mime-database "$share/mime"
+types=$(XDG_DATA_HOME=$share XDG_DATA_DIRS=$share:/usr/share "$mime_query" x.vnote x.sdat)
+echo "$types"
+grep -qx "x.vnote application/x-veilnote-secret-text" <<<"$types" || fail "*.vnote type"
+grep -qx "x.sdat application/x-veilnote-secret-data" <<<"$types" || fail "*.sdat type"
+
+# The thumbnailer, as a file manager runs it: the Exec line with %s, %u and %o filled in.
+entry=$share/thumbnailers/org.veilnote.Veilnote.secret-text.thumbnailer
+grep -qx "MimeType=application/x-veilnote-secret-text;" "$entry" || fail "thumbnailer MIME type"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+out=$stage/thumbnail.png
+command=${exec_line//%s/256}
+command=${command//%u/file:\/\/$stage\/missing.vnote}
+command=${command//%o/$out}
+PATH=$stage/bin:$PATH sh -c "$command" || fail "thumbnailer run: $command"
+[[ $(head -c 8 "$out" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "thumbnail is no PNG"
+echo "install check passed"
