@@ -1,5 +1,5 @@
 // What submitting the document password sheet does, without a window.
-#include "raw_container.h"
+#include "qt_containers.h"
 #include "veilnote/document/password_sheet.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +11,7 @@
 namespace veilnote {
 namespace {
 
-QByteArray toQByteArray(const test::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArray containerOf(const char* text, const char* password) {
-    std::size_t length = 0;
-    unsigned char* block = encryptToBuffer(reinterpret_cast<const unsigned char*>(text),
-                                           std::strlen(text), password, &length);
-    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return out;
-}
+using test::containerOf;
 
 // A sheet over a document, recording every call it makes in order.
 struct SheetFixture {
@@ -117,9 +105,7 @@ struct UnlockCase {
 };
 
 TEST(UnlockSheet, Submit) {
-    auto inner = test::innerFor(test::bytesOf("text"), 1);
-    inner.digest[5] ^= 1;
-    const QByteArray badDigest = toQByteArray(test::seal(5, inner.serialize(), "pw", true));
+    const QByteArray badDigest = test::badDigestContainer("pw");
     const QByteArray engineError("\x05\x00"
                                  "0123456789abcdef",
                                  18); // no ciphertext at all

@@ -1,5 +1,5 @@
 // The document value: states, reading, writing, decrypt and setPassword.
-#include "raw_container.h"
+#include "qt_containers.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/document/veilnote_error.h"
 
@@ -18,20 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-QByteArray toQByteArray(const test::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArray containerOf(const QByteArray& payload, const char* password) {
-    std::size_t length = 0;
-    unsigned char* block =
-        encryptToBuffer(reinterpret_cast<const unsigned char*>(payload.constData()),
-                        static_cast<std::size_t>(payload.size()), password, &length);
-    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return out;
-}
+using test::containerOf;
 
 template <class Error>
 std::optional<typename Error::Case> thrownCase(const std::function<void()>& call) {
@@ -157,19 +144,13 @@ TEST(SetPassword, ChecksCipherBeforeThePassword) {
     }
 }
 
-test::Bytes badDigestContainer() {
-    auto inner = test::innerFor(test::bytesOf("text"), 2);
-    inner.digest[0] ^= 1;
-    return test::seal(5, inner.serialize(), "pw", true);
-}
-
 TEST(Decrypt, FailuresThrowTheirCaseAndChangeNothing) {
     const struct {
         const char* name;
         QByteArray cipher;
         VeilnoteError::Case thrown;
     } cases[] = {
-        {"digest differs", toQByteArray(badDigestContainer()), VeilnoteError::wrongPassword},
+        {"digest differs", test::badDigestContainer("pw"), VeilnoteError::wrongPassword},
         {"version 3", QByteArray("\x03\x00", 2), VeilnoteError::preV4},
         {"version 6", QByteArray("\x06\x00", 2), VeilnoteError::postV5},
         {"text file, first byte above 5", "just some text", VeilnoteError::postV5},

@@ -1,5 +1,5 @@
 // The document password sheet as a real dialog over a document window.
-#include "raw_container.h"
+#include "qt_containers.h"
 #include "test_document_window.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/resources/string_table.h"
@@ -20,14 +20,7 @@ using namespace veilnote;
 
 namespace {
 
-QByteArray containerOf(const char* text, const char* password) {
-    std::size_t length = 0;
-    unsigned char* block = encryptToBuffer(reinterpret_cast<const unsigned char*>(text),
-                                           std::strlen(text), password, &length);
-    QByteArray out(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return out;
-}
+using veilnote::test::containerOf;
 
 enum class Trigger { returnInEnter, returnInConfirm, clickSubmit };
 
@@ -152,11 +145,7 @@ private slots:
         QTest::addColumn<bool>("focusMovesToEnter");
         QTest::addColumn<bool>("succeeds");
 
-        auto inner = test::innerFor(test::bytesOf("text"), 1);
-        inner.digest[0] ^= 1;
-        const test::Bytes bad = test::seal(5, inner.serialize(), "pw", true);
-        const QByteArray badDigest(reinterpret_cast<const char*>(bad.data()),
-                                   static_cast<qsizetype>(bad.size()));
+        const QByteArray badDigest = test::badDigestContainer("pw");
 
         QTest::newRow("right password")
             << containerOf("the text", "pw") << Trigger::returnInEnter << "" << false << true;
