@@ -2,6 +2,8 @@
 // and the filler; the body is hashed as it passes; the 32 bytes after it are the stored digest.
 #include "container_format.h"
 #include "crypto_primitives.h"
+#include "hash_pipeline.h"
+#include "veilnote/core/engine_tuning.h"
 #include "veilnote/core/secret_stream.h"
 
 #include <openssl/crypto.h>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace veilnote {
 namespace {
@@ -69,7 +72,11 @@ public:
             trailerFill_ += kept;
         }
 
-        digest_.update(piece + skip, avail - tail);
+        if (hasher_) {
+            hasher_->submit(piece + skip, avail - tail);
+        } else {
+            digest_.update(piece + skip, avail - tail);
+        }
 
         if (!headerDone_) {
             const std::size_t countAndFiller = piece[skip] + 1u;
@@ -86,10 +93,26 @@ public:
         return std::nullopt;
     }
 
+    // A long body is hashed on a second thread from here on; the pieces must then be decrypted
+    // into the slots that nextSlot() hands out.
+    bool wantsParallelHashing() const {
+        return !hasher_ && headerDone_ &&
+               static_cast<std::uint64_t>(remaining_) >= tuning::parallelHashThreshold();
+    }
+    void startParallelHashing() {
+        hasher_.emplace(digest_,
+                        static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize);
+    }
+    bool hashesInParallel() const { return hasher_.has_value(); }
+    std::vector<unsigned char>& nextSlot() { return hasher_->acquire().bytes; }
+
     // The verdict once the input has ended.
     std::int32_t finish() {
         if (remaining_ != 0) {
             return decryptMismatch;
+        }
+        if (hasher_) {
+            hasher_->finish();
         }
         Digest computed;
         digest_.finish(computed);
@@ -109,6 +132,7 @@ private:
     std::int64_t remaining_ = -1; // body bytes still expected; -1 until the first piece
     CleansedArray<format::digestSize> trailer_;
     std::size_t trailerFill_ = 0;
+    std::optional<HashPipeline> hasher_; // stopped before the digest it updates goes away
 };
 
 class StringSink final : public PayloadSink {

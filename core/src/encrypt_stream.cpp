@@ -2,6 +2,8 @@
 // bodyLength | count byte | filler | payload | SHA-256(count byte, filler, payload).
 #include "container_format.h"
 #include "crypto_primitives.h"
+#include "hash_pipeline.h"
+#include "veilnote/core/engine_tuning.h"
 #include "veilnote/core/secret_stream.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace veilnote {
 namespace {
@@ -35,7 +38,12 @@ private:
 
 class BlockEncryptor {
 public:
-    BlockEncryptor(CipherContext ctx, ContainerOutput& out) : ctx_(std::move(ctx)), out_(out) {}
+    BlockEncryptor(CipherContext ctx, ContainerOutput& out)
+        : ctx_(std::move(ctx)), out_(out),
+          buffer_(static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize) {}
+    BlockEncryptor(const BlockEncryptor&) = delete;
+    BlockEncryptor& operator=(const BlockEncryptor&) = delete;
+    ~BlockEncryptor() { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
 
     void encrypt(const unsigned char* data, std::size_t size) {
         int produced = 0;
@@ -57,7 +65,7 @@ public:
 private:
     CipherContext ctx_;
     ContainerOutput& out_;
-    CleansedArray<format::cipherOutputSize> buffer_;
+    std::vector<unsigned char> buffer_;
 };
 
 // bodyLength = payload length + count byte + filler; it is stored as a signed 64-bit value.
@@ -105,21 +113,37 @@ void encryptStream(std::istream& input, std::uint64_t length, std::ostream& outp
     cipher.encrypt(draw.data(), countAndFiller);
     remaining -= static_cast<std::int64_t>(countAndFiller);
 
-    CleansedArray<format::pieceSize> piece;
-    for (;;) {
-        input.read(reinterpret_cast<char*>(piece.data()), piece.size());
-        const auto n = static_cast<std::size_t>(input.gcount());
-        if (n == 0) {
-            break;
-        }
-        // An input longer than declared would end in the same error after reading all of it;
-        // stopping here also ends the call on an endless input.
+    // Reads the next piece into `piece`; false at the end of the input. An input longer than
+    // declared would end in the same error after reading all of it; stopping at once also ends
+    // the call on an endless input.
+    auto readPiece = [&](unsigned char* piece, std::size_t capacity, std::size_t& n) {
+        input.read(reinterpret_cast<char*>(piece), static_cast<std::streamsize>(capacity));
+        n = static_cast<std::size_t>(input.gcount());
         if (static_cast<std::int64_t>(n) > remaining) {
             throw std::runtime_error(containerErrors::wrongLength);
         }
-        digest.update(piece.data(), n);
-        cipher.encrypt(piece.data(), n);
         remaining -= static_cast<std::int64_t>(n);
+        return n > 0;
+    };
+    std::size_t n = 0;
+    if (length >= tuning::parallelHashThreshold()) {
+        // SHA-256 on a second thread over the same pieces while AES runs here.
+        HashPipeline hasher(digest, static_cast<std::size_t>(tuning::parallelPieceSize));
+        for (;;) {
+            HashPipeline::Slot& slot = hasher.acquire();
+            if (!readPiece(slot.bytes.data(), slot.bytes.size(), n)) {
+                break;
+            }
+            cipher.encrypt(slot.bytes.data(), n);
+            hasher.submit(slot.bytes.data(), n);
+        }
+        hasher.finish();
+    } else {
+        CleansedArray<format::pieceSize> piece;
+        while (readPiece(piece.data(), piece.size(), n)) {
+            digest.update(piece.data(), n);
+            cipher.encrypt(piece.data(), n);
+        }
     }
     if (remaining != 0) {
         throw std::runtime_error(containerErrors::wrongLength);

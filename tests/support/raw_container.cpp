@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -96,10 +97,13 @@ InnerPlaintext innerFor(const Bytes& payload, std::uint8_t fillerCount) {
 
 Bytes seal(std::uint8_t version, const Bytes& inner, std::string_view password, bool padded,
            const Salt& salt) {
-    Bytes out{version, 0x00};
-    out.insert(out.end(), salt.begin(), salt.end());
     const Bytes ciphertext = runCipher(true, inner, password, salt.data(), padded);
-    out.insert(out.end(), ciphertext.begin(), ciphertext.end());
+    Bytes out(2 + salt.size() + ciphertext.size());
+    out[0] = version;
+    out[1] = 0x00;
+    std::copy(salt.begin(), salt.end(), out.begin() + 2);
+    std::copy(ciphertext.begin(), ciphertext.end(),
+              out.begin() + 2 + static_cast<std::ptrdiff_t>(salt.size()));
     return out;
 }
 

@@ -1,0 +1,17 @@
+// Knobs of the streaming engine, for tests and benchmarks. The defaults are what the
+// application uses; changing them never changes a result, only how the work is done.
+#pragma once
+
+#include <cstdint>
+
+namespace veilnote::tuning {
+
+// Bodies at least this long are hashed on a second thread while the cipher runs, in pieces of
+// parallelPieceSize bytes; shorter ones are processed on the calling thread alone.
+inline constexpr std::uint64_t defaultParallelHashThreshold = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t parallelPieceSize = std::uint64_t{128} << 10;
+
+void setParallelHashThreshold(std::uint64_t bytes);
+std::uint64_t parallelHashThreshold();
+
+} // namespace veilnote::tuning
