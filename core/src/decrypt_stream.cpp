@@ -174,22 +174,33 @@ std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string
     const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
     BodyReader body(static_cast<std::uint8_t>(version), output);
 
-    CleansedArray<format::pieceSize> ciphertext;
+    // The first piece is always read at the basic size: it carries the header and the filler.
+    std::vector<unsigned char> ciphertext(static_cast<std::size_t>(tuning::parallelPieceSize));
+    const struct Wipe {
+        std::vector<unsigned char>& bytes;
+        ~Wipe() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    } wipe{ciphertext};
     CleansedArray<format::cipherOutputSize> plaintext;
+    std::size_t pieceSize = format::pieceSize;
     for (;;) {
-        input.read(reinterpret_cast<char*>(ciphertext.data()), ciphertext.size());
+        if (body.wantsParallelHashing()) {
+            body.startParallelHashing();
+            pieceSize = static_cast<std::size_t>(tuning::parallelPieceSize);
+        }
+        unsigned char* out = body.hashesInParallel() ? body.nextSlot().data() : plaintext.data();
+        input.read(reinterpret_cast<char*>(ciphertext.data()),
+                   static_cast<std::streamsize>(pieceSize));
         const auto n = static_cast<int>(input.gcount());
         int produced = 0;
         if (n > 0) {
-            if (EVP_DecryptUpdate(cipher.get(), plaintext.data(), &produced, ciphertext.data(),
-                                  n) != 1) {
+            if (EVP_DecryptUpdate(cipher.get(), out, &produced, ciphertext.data(), n) != 1) {
                 throw std::runtime_error(containerErrors::decrypting);
             }
-        } else if (EVP_DecryptFinal_ex(cipher.get(), plaintext.data(), &produced) != 1) {
+        } else if (EVP_DecryptFinal_ex(cipher.get(), out, &produced) != 1) {
             throw std::runtime_error(containerErrors::decryptingFinal);
         }
         if (produced > 0) {
-            if (auto decided = body.take(plaintext.data(), static_cast<std::size_t>(produced))) {
+            if (auto decided = body.take(out, static_cast<std::size_t>(produced))) {
                 return *decided;
             }
         }

@@ -1,5 +1,7 @@
 #include "veilnote/core/engine_tuning.h"
 
+#include "engine_counters.h"
+
 #include <atomic>
 
 namespace veilnote::tuning {
@@ -7,11 +9,16 @@ namespace {
 std::atomic<std::uint64_t> threshold{defaultParallelHashThreshold};
 } // namespace
 
+std::atomic<std::uint64_t> threadsStarted{0};
+
 void setParallelHashThreshold(std::uint64_t bytes) {
     threshold = bytes;
 }
 std::uint64_t parallelHashThreshold() {
     return threshold;
+}
+std::uint64_t hashingThreadsStarted() {
+    return threadsStarted;
 }
 
 } // namespace veilnote::tuning

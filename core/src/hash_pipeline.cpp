@@ -1,9 +1,13 @@
 #include "hash_pipeline.h"
 
+#include "engine_counters.h"
+
+#include "veilnote/core/engine_tuning.h"
 #include "veilnote/core/secret_stream.h"
 
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace veilnote {
@@ -14,6 +18,7 @@ HashPipeline::HashPipeline(Sha256& digest, std::size_t slotSize)
         slot.bytes.resize(slotSize);
     }
     thread_ = std::thread([this] { run(); });
+    ++tuning::threadsStarted;
 }
 
 HashPipeline::~HashPipeline() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace veilnote::test {
@@ -21,6 +22,25 @@ public:
 private:
     std::uint64_t saved_;
 };
+
+TEST(ParallelHashing, ASecondThreadOnlyForLongBodies) {
+    const ThresholdGuard guard;
+    tuning::setParallelHashThreshold(tuning::defaultParallelHashThreshold);
+    const Bytes small = randomBytes(300000, 1);
+    const Bytes large = randomBytes(3u << 20, 2);
+
+    auto threadsFor = [](const std::function<void()>& work) {
+        const std::uint64_t before = tuning::hashingThreadsStarted();
+        work();
+        return tuning::hashingThreadsStarted() - before;
+    };
+    Bytes smallContainer;
+    Bytes largeContainer;
+    EXPECT_EQ(threadsFor([&] { smallContainer = runEncrypt(small, "pw"); }), 0u);
+    EXPECT_EQ(threadsFor([&] { runDecrypt(smallContainer, "pw"); }), 0u);
+    EXPECT_EQ(threadsFor([&] { largeContainer = runEncrypt(large, "pw"); }), 1u);
+    EXPECT_EQ(threadsFor([&] { EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0); }), 1u);
+}
 
 TEST(ParallelHashing, BothWaysReadWhatTheOtherWrote) {
     const ThresholdGuard guard;

@@ -14,4 +14,7 @@ inline constexpr std::uint64_t parallelPieceSize = std::uint64_t{128} << 10;
 void setParallelHashThreshold(std::uint64_t bytes);
 std::uint64_t parallelHashThreshold();
 
+// How many hashing threads the engine has started in this process.
+std::uint64_t hashingThreadsStarted();
+
 } // namespace veilnote::tuning
