@@ -5,29 +5,8 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 namespace veilnote {
-
-// An allocator that overwrites every block with OPENSSL_cleanse before releasing it, so a vector
-// of secret bytes leaves nothing behind, not even in the blocks it outgrew.
-template <class T> struct CleansingAllocator {
-    using value_type = T;
-
-    CleansingAllocator() noexcept = default;
-    template <class U> CleansingAllocator(const CleansingAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept {
-        OPENSSL_cleanse(p, n * sizeof(T));
-        std::allocator<T>{}.deallocate(p, n);
-    }
-
-    template <class U> bool operator==(const CleansingAllocator<U>&) const noexcept { return true; }
-};
-
-using SecureBytes = std::vector<unsigned char, CleansingAllocator<unsigned char>>;
 
 // A fixed buffer for key material, digests and plaintext pieces, wiped when it goes out of scope.
 template <std::size_t N> class CleansedArray {

@@ -1,10 +1,10 @@
 #include "veilnote/document/document_file.h"
 
+#include "regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <sys/stat.h>
 
 namespace veilnote {
 namespace {
@@ -35,11 +35,6 @@ std::string describe(FileError::Code code, const QString& path, const QString& d
     return text.toStdString();
 }
 
-bool isRegularFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 FileError::FileError(Code code, QString path, QString detail)
@@ -47,23 +42,19 @@ FileError::FileError(Code code, QString path, QString detail)
       detail_(std::move(detail)) {}
 
 QByteArray readRegularFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        throw FileError(FileError::fileReadNoSuchFile, path, {});
-    }
-    if (!info.isFile()) {
-        throw FileError(FileError::fileReadCorruptFile, path, {});
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const auto code = file.error() == QFileDevice::PermissionsError
-                              ? FileError::fileReadNoPermission
-                              : FileError::fileReadUnknown;
-        throw FileError(code, path, file.errorString());
-    }
-    // The path may have been swapped for something else since it was looked at.
-    if (!isRegularFile(file.handle())) {
+    switch (openRegularFile(file, QIODevice::ReadOnly)) {
+    case OpenRefusal::none:
+        break;
+    case OpenRefusal::noSuchFile:
+        throw FileError(FileError::fileReadNoSuchFile, path, {});
+    case OpenRefusal::notRegularFile:
         throw FileError(FileError::fileReadCorruptFile, path, {});
+    case OpenRefusal::openFailed:
+        throw FileError(file.error() == QFileDevice::PermissionsError
+                            ? FileError::fileReadNoPermission
+                            : FileError::fileReadUnknown,
+                        path, file.errorString());
     }
     QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -1,6 +1,7 @@
 #include "veilnote/document/file_tool.h"
 
 #include "file_streams.h"
+#include "regular_file.h"
 #include "secret_text.h"
 
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <ostream>
 #include <string_view>
 
-#include <sys/stat.h>
-
 namespace veilnote {
 namespace {
 
@@ -21,11 +20,6 @@ constexpr QLatin1StringView containerExtension(".sdat");
 
 FileToolOutcome outcome(FileToolOutcome::Kind kind, QString detail = {}) {
     return {kind, std::move(detail)};
-}
-
-bool isRegularFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool samePath(const QString& a, const QString& b) {
@@ -39,19 +33,15 @@ bool samePath(const QString& a, const QString& b) {
 
 // The input opened for streaming, or why it cannot be.
 std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress) {
-    const QFileInfo info(file.fileName());
-    if (!info.exists()) {
+    switch (openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    case OpenRefusal::none:
+        break;
+    case OpenRefusal::noSuchFile:
         return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("no such file"));
-    }
-    // A folder, device or pipe is refused before it is opened: a pipe would block the open.
-    if (!info.isFile()) {
+    case OpenRefusal::notRegularFile:
         return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("not a regular file"));
-    }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    case OpenRefusal::openFailed:
         return outcome(FileToolOutcome::inputUnreadable, file.errorString());
-    }
-    if (!isRegularFile(file.handle())) {
-        return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("not a regular file"));
     }
     if (progress != nullptr) {
         progress->totalBytes = static_cast<std::uint64_t>(file.size());

@@ -38,18 +38,16 @@ void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
         onDone_();
         return;
     case FileToolOutcome::wrongPassword:
-        message = localized(keys::wrongPassword);
-        focusedField = FocusedField::enter;
+        showDecryptFailure(VeilnoteError::wrongPassword);
         return;
     case FileToolOutcome::versionTooOld:
-        message = localized(keys::versionTooOld);
+        showDecryptFailure(VeilnoteError::preV4);
         return;
     case FileToolOutcome::versionTooNew:
-        message = localized(keys::versionTooNew);
+        showDecryptFailure(VeilnoteError::postV5);
         return;
     case FileToolOutcome::damaged:
-        message = localized(keys::wrongPasswordOrCorrupted);
-        focusedField = FocusedField::enter;
+        showDecryptFailure(VeilnoteError::unknown);
         return;
     case FileToolOutcome::outputIsInput:
         message = localized(keys::outputIsInput);
@@ -59,6 +57,15 @@ void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
     case FileToolOutcome::outputUnwritable:
         message = localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail;
         return;
+    }
+}
+
+void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase) {
+    // The file tool shows the keys alone, without the error's description.
+    const DecryptFailureMessage shown = decryptFailureMessage(errorCase);
+    message = localized(shown.key);
+    if (shown.focusToEnter) {
+        focusedField = FocusedField::enter;
     }
 }
 

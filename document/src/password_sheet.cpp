@@ -3,10 +3,26 @@
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 
+#include <optional>
+#include <string>
+
 namespace veilnote {
 
 bool samePasswordText(const QString& a, const QString& b) {
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase) {
+    switch (errorCase) {
+    case VeilnoteError::wrongPassword:
+        return {keys::wrongPassword, true, false};
+    case VeilnoteError::preV4:
+        return {keys::versionTooOld, false, false};
+    case VeilnoteError::postV5:
+        return {keys::versionTooNew, false, false};
+    default:
+        return {keys::wrongPasswordOrCorrupted, true, true};
+    }
 }
 
 PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Binding<bool> unlocked,
@@ -53,42 +69,31 @@ void PasswordSheetLogic::submitNew() {
 
 void PasswordSheetLogic::submitUnlock() {
     VeilnoteDocument value = document_.get();
+    std::optional<VeilnoteError::Case> failure;
+    std::string description;
     try {
         value.decrypt(password, codec_);
     } catch (const VeilnoteError& error) {
-        document_.set(std::move(value));
-        showUnlockFailure(error.errorCase(), error.what());
-        actions_.markDocumentClean();
-        return;
+        failure = error.errorCase();
+        description = error.what();
     } catch (const std::exception& error) {
         // Text that is not UTF-8, or memory exhausted: reported like any unknown failure.
-        document_.set(std::move(value));
-        showUnlockFailure(VeilnoteError::unknown, error.what());
-        actions_.markDocumentClean();
-        return;
+        failure = VeilnoteError::unknown;
+        description = error.what();
     }
+    // Stored back whatever happened; a failed decrypt left the value as it was.
     document_.set(std::move(value));
-    succeed();
-    actions_.markDocumentClean();
-}
-
-void PasswordSheetLogic::showUnlockFailure(VeilnoteError::Case errorCase, const char* description) {
-    switch (errorCase) {
-    case VeilnoteError::wrongPassword:
-        message = localized(keys::wrongPassword);
-        focusedField = FocusedField::enter;
-        break;
-    case VeilnoteError::preV4:
-        message = localized(keys::versionTooOld);
-        break;
-    case VeilnoteError::postV5:
-        message = localized(keys::versionTooNew);
-        break;
-    default:
-        message = localizedWithError(keys::wrongPasswordOrCorrupted, description);
-        focusedField = FocusedField::enter;
-        break;
+    if (failure) {
+        const DecryptFailureMessage shown = decryptFailureMessage(*failure);
+        message = shown.catchAll ? localizedWithError(shown.key, description.c_str())
+                                 : localized(shown.key);
+        if (shown.focusToEnter) {
+            focusedField = FocusedField::enter;
+        }
+    } else {
+        succeed();
     }
+    actions_.markDocumentClean();
 }
 
 } // namespace veilnote

@@ -1,5 +1,6 @@
 #include "veilnote/typing/type_actions.h"
 
+#include <QList>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,20 +28,9 @@ QString selectedText(const QString& plain, const TextSelection& selection) {
 }
 
 std::u32string unicodeScalars(const QString& text) {
-    std::u32string scalars;
-    scalars.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            scalars.push_back(QChar::surrogateToUcs4(c, text.at(i + 1)));
-            ++i;
-        } else if (c.isSurrogate()) {
-            scalars.push_back(U'\uFFFD');
-        } else {
-            scalars.push_back(c.unicode());
-        }
-    }
-    return scalars;
+    // toUcs4 pairs surrogates and turns unpaired ones into U+FFFD.
+    const QList<uint> scalars = text.toUcs4();
+    return std::u32string(scalars.begin(), scalars.end());
 }
 
 namespace {

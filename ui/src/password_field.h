@@ -1,6 +1,8 @@
 // The widgets both password windows are made of.
 #pragma once
 
+#include "veilnote/document/password_sheet.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,29 @@ inline QPushButton* makeSheetButton(const QString& text, QWidget* parent) {
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
+}
+
+// Which of the two fields has the keyboard focus (confirm may be absent).
+inline std::optional<FocusedField> focusedFieldOf(const QLineEdit* enter,
+                                                  const QLineEdit* confirm) {
+    if (enter->hasFocus()) {
+        return FocusedField::enter;
+    }
+    if (confirm != nullptr && confirm->hasFocus()) {
+        return FocusedField::confirm;
+    }
+    return std::nullopt;
+}
+
+// Moves the focus where the window's logic asked for it; a focus it left alone stays put.
+inline void moveFocus(std::optional<FocusedField> before, std::optional<FocusedField> wanted,
+                      QLineEdit* enter, QLineEdit* confirm) {
+    if (wanted == before || !wanted) {
+        return;
+    }
+    if (QLineEdit* field = *wanted == FocusedField::enter ? enter : confirm) {
+        field->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace veilnote

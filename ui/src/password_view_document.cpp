@@ -54,34 +54,16 @@ void PasswordViewDocument::showEvent(QShowEvent* event) {
     enter_->setFocus(Qt::OtherFocusReason);
 }
 
-std::optional<FocusedField> PasswordViewDocument::currentFocus() const {
-    if (enter_->hasFocus()) {
-        return FocusedField::enter;
-    }
-    if (confirm_ != nullptr && confirm_->hasFocus()) {
-        return FocusedField::confirm;
-    }
-    return std::nullopt;
-}
-
-QLineEdit* PasswordViewDocument::fieldFor(FocusedField field) const {
-    return field == FocusedField::enter ? enter_ : confirm_;
-}
-
 void PasswordViewDocument::submit() {
     logic_.password = enter_->text();
     logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
-    const auto before = currentFocus();
+    const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
 
     logic_.submit();
 
     message_->setText(logic_.message);
-    if (logic_.focusedField != before && logic_.focusedField.has_value()) {
-        if (QLineEdit* field = fieldFor(*logic_.focusedField)) {
-            field->setFocus(Qt::OtherFocusReason);
-        }
-    }
+    moveFocus(before, logic_.focusedField, enter_, confirm_);
 }
 
 } // namespace veilnote

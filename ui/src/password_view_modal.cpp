@@ -85,21 +85,9 @@ void PasswordViewModal::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, enter_, [this] { enter_->setFocus(Qt::OtherFocusReason); });
 }
 
-std::optional<FocusedField> PasswordViewModal::currentFocus() const {
-    if (enter_->hasFocus()) {
-        return FocusedField::enter;
-    }
-    if (confirm_ != nullptr && confirm_->hasFocus()) {
-        return FocusedField::confirm;
-    }
-    return std::nullopt;
-}
-
 void PasswordViewModal::render(std::optional<FocusedField> before) {
     message_->setText(logic_.message);
-    if (logic_.focusedField != before && logic_.focusedField == FocusedField::enter) {
-        enter_->setFocus(Qt::OtherFocusReason);
-    }
+    moveFocus(before, logic_.focusedField, enter_, confirm_);
 }
 
 void PasswordViewModal::submit() {
@@ -108,7 +96,7 @@ void PasswordViewModal::submit() {
     }
     logic_.password = enter_->text();
     logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
-    const auto before = currentFocus();
+    const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
 
     const std::optional<FileJob> job = logic_.submit();
@@ -133,7 +121,7 @@ void PasswordViewModal::finishJob(const FileToolOutcome& outcome) {
         done(QDialog::Rejected);
         return;
     }
-    const auto before = currentFocus();
+    const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
     logic_.complete(outcome);
     render(before);

@@ -40,6 +40,8 @@ public:
     void complete(const FileToolOutcome& outcome);
 
 private:
+    void showDecryptFailure(VeilnoteError::Case errorCase);
+
     bool actionEncrypt_;
     QString path_;
     std::function<void()> onDone_;

@@ -19,6 +19,16 @@ enum class FocusedField { enter, confirm };
 // decomposed accent) are the same password.
 bool samePasswordText(const QString& a, const QString& b);
 
+// What the password windows show when opening a container failed with this case: the message
+// key, whether the focus returns to the first field, and whether the key is a catch-all (the
+// document sheet then appends the error's description).
+struct DecryptFailureMessage {
+    const char* key;
+    bool focusToEnter;
+    bool catchAll;
+};
+DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase);
+
 class PasswordSheetLogic {
 public:
     struct Actions {
@@ -43,7 +53,6 @@ private:
     void submitNew();
     void submitUnlock();
     void succeed();
-    void showUnlockFailure(VeilnoteError::Case errorCase, const char* description);
 
     Binding<VeilnoteDocument> document_;
     Binding<bool> unlocked_;

@@ -31,9 +31,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::optional<FocusedField> currentFocus() const;
-    QLineEdit* fieldFor(FocusedField field) const;
-
     PasswordSheetLogic logic_;
     QLineEdit* enter_;
     QLineEdit* confirm_ = nullptr;

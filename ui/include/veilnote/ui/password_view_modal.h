@@ -49,7 +49,6 @@ private:
     void finishJob(const FileToolOutcome& outcome);
     void setWorking(bool working);
     void render(std::optional<FocusedField> before);
-    std::optional<FocusedField> currentFocus() const;
 
     PasswordModalLogic logic_;
     QLineEdit* enter_;
