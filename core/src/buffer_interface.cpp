@@ -1,11 +1,10 @@
-// The C entry points. Results are produced straight into the malloc block handed to the caller,
-// so a call touches the data once; every exception ends as NULL or statusError, and no engine
-// message gets through.
+// The C entry points. The caller's bytes are read in place and results are produced straight into
+// the malloc block handed to the caller, so a call copies nothing; every exception ends as NULL or
+// statusError, and no engine message gets through.
 #include "veilnote/core/secret_buffer.h"
 
+#include "container_engine.h"
 #include "container_format.h"
-#include "memory_streams.h"
-#include "veilnote/core/secret_stream.h"
 
 #include <openssl/crypto.h>
 
@@ -14,9 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <istream>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string_view>
 
@@ -28,25 +25,22 @@ struct FreeBlock {
 };
 using MallocBlock = std::unique_ptr<unsigned char, FreeBlock>;
 
-// Fresh memory is faulted in page by page as the result is written; for large results, asking
-// for huge pages cuts that cost by an order of magnitude.
-void preferHugePages(unsigned char* block, std::size_t size) {
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    if (size < 4 * hugePage) {
-        return;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(hugePage - 1);
-    // Only advice: when the kernel declines, the block works the same.
-    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+// Fresh memory is faulted in page by page as the result is written; for large results, huge
+// pages cut that cost by an order of magnitude. The block is aligned to them and rounded up to
+// whole ones, so that no part of it is left to small pages: those at either end would otherwise
+// cost as much as all the rest.
+constexpr std::size_t hugePage = std::size_t{2} << 20;
 
 MallocBlock allocateBlock(std::size_t size) {
-    // An empty result is still a valid block.
-    MallocBlock block(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size)));
+    if (size < 4 * hugePage || size > SIZE_MAX - hugePage) {
+        // An empty result is still a valid block.
+        return MallocBlock(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size)));
+    }
+    const std::size_t rounded = (size + hugePage - 1) / hugePage * hugePage;
+    MallocBlock block(static_cast<unsigned char*>(std::aligned_alloc(hugePage, rounded)));
     if (block) {
-        preferHugePages(block.get(), size);
+        // Only advice: when the kernel declines, the block works the same.
+        (void)madvise(block.get(), rounded, MADV_HUGEPAGE);
     }
     return block;
 }
@@ -111,14 +105,12 @@ extern "C" unsigned char* encryptToBuffer(const unsigned char* data, size_t leng
         if (!block) {
             return nullptr;
         }
-        MemoryInputBuffer plainBuffer(data, length);
-        std::istream plain(&plainBuffer);
-        FixedOutputBuffer containerBuffer(block.get(), capacity);
-        std::ostream container(&containerBuffer);
+        MemorySource plain(data, length);
+        MemorySink container(block.get(), capacity);
 
-        encryptStream(plain, length, container, std::string_view(password));
+        encryptContainer(plain, length, container, std::string_view(password));
 
-        *outLength = containerBuffer.written();
+        *outLength = container.written();
         return block.release();
     } catch (...) {
         return nullptr;
@@ -133,8 +125,7 @@ extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t le
         return nullptr;
     }
     try {
-        MemoryInputBuffer containerBuffer(data, length);
-        std::istream container(&containerBuffer);
+        MemorySource container(data, length);
         MallocBlock block = allocateBlock(length);
         if (!block) {
             throw std::bad_alloc();
@@ -142,7 +133,7 @@ extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t le
         BlockSink sink(block.get(), length);
         PlaintextGuard guard(block, sink);
 
-        *status = decryptStream(container, sink, std::string_view(password));
+        *status = decryptContainer(container, sink, std::string_view(password));
         if (*status != statusOk) {
             return nullptr;
         }

@@ -1,20 +1,21 @@
 // Reading a container piece by piece: the first decrypted piece carries bodyLength, the count byte
 // and the filler; the body is hashed as it passes; the 32 bytes after it are the stored digest.
+#include "container_engine.h"
 #include "container_format.h"
 #include "crypto_primitives.h"
-#include "hash_pipeline.h"
+#include "piece_ring.h"
+#include "side_thread.h"
 #include "veilnote/core/engine_tuning.h"
-#include "veilnote/core/secret_stream.h"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace veilnote {
 namespace {
@@ -26,6 +27,53 @@ std::int64_t readLittleEndian64(const unsigned char* p) {
     }
     return static_cast<std::int64_t>(value);
 }
+
+// SHA-256 on a second thread over the pieces the calling thread decrypts into the ring.
+class SideHasher {
+public:
+    explicit SideHasher(Sha256& digest)
+        : ring_(tuning::ringPieceCount,
+                static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize),
+          thread_(ring_, [this, &digest] {
+              try {
+                  while (const PieceRing::Piece* piece = ring_.nextToDrain()) {
+                      digest.update(piece->data, piece->size);
+                      ring_.drained();
+                  }
+              } catch (...) {
+                  ring_.abandon(); // stops the calling thread at its next piece
+                  throw;
+              }
+          }) {}
+
+    // Storage to decrypt the next piece into.
+    unsigned char* nextStorage() {
+        current_ = ring_.nextToFill();
+        if (current_ == nullptr) {
+            finish(); // raises the hashing error that abandoned the ring
+            throw std::runtime_error(containerErrors::hashUpdate);
+        }
+        return current_->storage;
+    }
+    // Hands on `size` bytes at `from`, inside the storage nextStorage() gave, of which `written`
+    // bytes were used.
+    void hash(const unsigned char* from, std::size_t size, std::size_t written) {
+        ring_.noteStorageUse(written);
+        current_->data = from;
+        current_->size = size;
+        ring_.filled();
+    }
+    // Waits until every piece handed on is hashed.
+    void finish() {
+        ring_.finishFilling();
+        thread_.join();
+    }
+
+private:
+    PieceRing ring_;
+    PieceRing::Piece* current_ = nullptr;
+    SideThread thread_;
+};
 
 // Splits the decrypted stream into header, filler, payload and trailer, and keeps the running
 // digest of the body.
@@ -73,7 +121,7 @@ public:
         }
 
         if (hasher_) {
-            hasher_->submit(piece + skip, avail - tail);
+            hasher_->hash(piece + skip, avail - tail, size);
         } else {
             digest_.update(piece + skip, avail - tail);
         }
@@ -94,17 +142,14 @@ public:
     }
 
     // A long body is hashed on a second thread from here on; the pieces must then be decrypted
-    // into the slots that nextSlot() hands out.
+    // into the storage that nextStorage() hands out.
     bool wantsParallelHashing() const {
         return !hasher_ && headerDone_ &&
                static_cast<std::uint64_t>(remaining_) >= tuning::parallelHashThreshold();
     }
-    void startParallelHashing() {
-        hasher_.emplace(digest_,
-                        static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize);
-    }
-    bool hashesInParallel() const { return hasher_.has_value(); }
-    std::vector<unsigned char>& nextSlot() { return hasher_->acquire().bytes; }
+    void startParallelHashing() { hasher_ = std::make_unique<SideHasher>(digest_); }
+    bool hashesInParallel() const { return hasher_ != nullptr; }
+    unsigned char* nextStorage() { return hasher_->nextStorage(); }
 
     // The verdict once the input has ended.
     std::int32_t finish() {
@@ -132,7 +177,7 @@ private:
     std::int64_t remaining_ = -1; // body bytes still expected; -1 until the first piece
     CleansedArray<format::digestSize> trailer_;
     std::size_t trailerFill_ = 0;
-    std::optional<HashPipeline> hasher_; // stopped before the digest it updates goes away
+    std::unique_ptr<SideHasher> hasher_; // stopped before the digest it updates goes away
 };
 
 class StringSink final : public PayloadSink {
@@ -146,15 +191,31 @@ private:
     std::string& out_;
 };
 
+// Up to `size` bytes off the input, copied to `into`; fewer only at the end of the input.
+std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto piece = input.next({into + done, size - done});
+        if (piece.empty()) {
+            break;
+        }
+        if (piece.data() != into + done) {
+            std::copy(piece.begin(), piece.end(), into + done);
+        }
+        done += piece.size();
+    }
+    return done;
+}
+
 } // namespace
 
-std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
-    const auto version = input.get();
-    if (version == std::istream::traits_type::eof()) {
+std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password) {
+    // The reserved byte carries nothing; a missing one shows up as a short salt below.
+    unsigned char header[2] = {};
+    if (readUpTo(input, header, sizeof header) == 0) {
         throw std::runtime_error(containerErrors::unexpectedEnd);
     }
-    // The reserved byte carries nothing; a missing one shows up as a short salt below.
-    (void)input.get();
+    const std::uint8_t version = header[0];
     if (version < format::oldestReadable) {
         return decryptTooOld;
     }
@@ -163,8 +224,7 @@ std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string
     }
 
     Salt salt{};
-    input.read(reinterpret_cast<char*>(salt.data()), salt.size());
-    if (static_cast<std::size_t>(input.gcount()) != salt.size()) {
+    if (readUpTo(input, salt.data(), salt.size()) != salt.size()) {
         throw std::runtime_error(containerErrors::unexpectedEnd);
     }
 
@@ -172,14 +232,12 @@ std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string
     deriveKeyMaterial(password, salt, keys);
     const int padding = version == format::oldestReadable ? 0 : 1;
     const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
-    BodyReader body(static_cast<std::uint8_t>(version), output);
+    BodyReader body(version, output);
 
-    // The first piece is always read at the basic size: it carries the header and the filler.
-    std::vector<unsigned char> ciphertext(static_cast<std::size_t>(tuning::parallelPieceSize));
-    const struct Wipe {
-        std::vector<unsigned char>& bytes;
-        ~Wipe() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-    } wipe{ciphertext};
+    // Room for ciphertext read from a stream; memory is decrypted in place. The first piece is
+    // always read at the basic size: it carries the header and the filler.
+    const auto ciphertext = std::make_unique_for_overwrite<unsigned char[]>(
+        static_cast<std::size_t>(tuning::parallelPieceSize));
     CleansedArray<format::cipherOutputSize> plaintext;
     std::size_t pieceSize = format::pieceSize;
     for (;;) {
@@ -187,13 +245,12 @@ std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string
             body.startParallelHashing();
             pieceSize = static_cast<std::size_t>(tuning::parallelPieceSize);
         }
-        unsigned char* out = body.hashesInParallel() ? body.nextSlot().data() : plaintext.data();
-        input.read(reinterpret_cast<char*>(ciphertext.data()),
-                   static_cast<std::streamsize>(pieceSize));
-        const auto n = static_cast<int>(input.gcount());
+        unsigned char* out = body.hashesInParallel() ? body.nextStorage() : plaintext.data();
+        const auto piece = input.next({ciphertext.get(), pieceSize});
+        const auto n = static_cast<int>(piece.size());
         int produced = 0;
         if (n > 0) {
-            if (EVP_DecryptUpdate(cipher.get(), out, &produced, ciphertext.data(), n) != 1) {
+            if (EVP_DecryptUpdate(cipher.get(), out, &produced, piece.data(), n) != 1) {
                 throw std::runtime_error(containerErrors::decrypting);
             }
         } else if (EVP_DecryptFinal_ex(cipher.get(), out, &produced) != 1) {
@@ -209,6 +266,11 @@ std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string
         }
     }
     return body.finish();
+}
+
+std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
+    StreamSource source(input);
+    return decryptContainer(source, output, password);
 }
 
 std::int32_t decryptStream(std::istream& input, std::string& output, std::string_view password) {

@@ -1,71 +1,53 @@
 // Writing a container: header, salt, then one CBC stream over
 // bodyLength | count byte | filler | payload | SHA-256(count byte, filler, payload).
+#include "container_engine.h"
 #include "container_format.h"
 #include "crypto_primitives.h"
-#include "hash_pipeline.h"
+#include "piece_ring.h"
+#include "side_thread.h"
 #include "veilnote/core/engine_tuning.h"
-#include "veilnote/core/secret_stream.h"
 
 #include <cstdint>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
-#include <vector>
 
 namespace veilnote {
 namespace {
 
-// Passes cipher output to the stream. A stream that refuses bytes would leave a container with a
-// hole in it that still looks complete, so a refusal ends the call as an error.
-class ContainerOutput {
-public:
-    explicit ContainerOutput(std::ostream& out) : out_(out) {}
-
-    void write(const unsigned char* data, std::size_t size) {
-        if (size == 0) {
-            return;
-        }
-        out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out_) {
-            throw std::runtime_error(containerErrors::writeFailed);
-        }
-    }
-
-private:
-    std::ostream& out_;
-};
-
+// AES-256-CBC with padding, written straight into the sink. What each call gives out is known
+// beforehand (the whole blocks of what has come in so far), so the sink is asked for exactly that.
 class BlockEncryptor {
 public:
-    BlockEncryptor(CipherContext ctx, ContainerOutput& out)
-        : ctx_(std::move(ctx)), out_(out),
-          buffer_(static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize) {}
-    BlockEncryptor(const BlockEncryptor&) = delete;
-    BlockEncryptor& operator=(const BlockEncryptor&) = delete;
-    ~BlockEncryptor() { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+    BlockEncryptor(CipherContext ctx, ByteSink& out) : ctx_(std::move(ctx)), out_(out) {}
 
     void encrypt(const unsigned char* data, std::size_t size) {
-        int produced = 0;
-        if (EVP_EncryptUpdate(ctx_.get(), buffer_.data(), &produced, data,
-                              static_cast<int>(size)) != 1) {
+        const std::size_t produced = (pending_ + size) / format::blockSize * format::blockSize;
+        int n = 0;
+        if (EVP_EncryptUpdate(ctx_.get(), out_.room(produced), &n, data, static_cast<int>(size)) !=
+                1 ||
+            static_cast<std::size_t>(n) != produced) {
             throw std::runtime_error(containerErrors::encrypting);
         }
-        out_.write(buffer_.data(), static_cast<std::size_t>(produced));
+        pending_ = (pending_ + size) % format::blockSize;
+        out_.commit(produced);
     }
 
+    // Padding always adds one whole block.
     void finish() {
-        int produced = 0;
-        if (EVP_EncryptFinal_ex(ctx_.get(), buffer_.data(), &produced) != 1) {
+        int n = 0;
+        if (EVP_EncryptFinal_ex(ctx_.get(), out_.room(format::blockSize), &n) != 1 ||
+            static_cast<std::size_t>(n) != format::blockSize) {
             throw std::runtime_error(containerErrors::encryptingFinal);
         }
-        out_.write(buffer_.data(), static_cast<std::size_t>(produced));
+        out_.commit(format::blockSize);
     }
 
 private:
     CipherContext ctx_;
-    ContainerOutput& out_;
-    std::vector<unsigned char> buffer_;
+    ByteSink& out_;
+    std::size_t pending_ = 0; // bytes held back in the context until their block is complete
 };
 
 // bodyLength = payload length + count byte + filler; it is stored as a signed 64-bit value.
@@ -78,74 +60,110 @@ std::int64_t bodyLengthFor(std::uint64_t payloadLength, unsigned fillerCount) {
     return static_cast<std::int64_t>(payloadLength + overhead);
 }
 
+// Takes the next piece of payload off the input. An input longer than declared would end in the
+// same error after reading all of it; stopping at once also ends the call on an endless input.
+class PayloadReader {
+public:
+    PayloadReader(ByteSource& input, std::int64_t remaining)
+        : input_(input), remaining_(remaining) {}
+
+    std::span<const unsigned char> next(std::span<unsigned char> room) {
+        const std::span<const unsigned char> piece = input_.next(room);
+        if (static_cast<std::int64_t>(piece.size()) > remaining_) {
+            throw std::runtime_error(containerErrors::wrongLength);
+        }
+        remaining_ -= static_cast<std::int64_t>(piece.size());
+        return piece;
+    }
+    // The input ended short of its declared length.
+    bool endedEarly() const { return remaining_ != 0; }
+
+private:
+    ByteSource& input_;
+    std::int64_t remaining_;
+};
+
+void encryptPayload(PayloadReader& payload, Sha256& digest, BlockEncryptor& cipher) {
+    CleansedArray<format::pieceSize> room;
+    for (;;) {
+        const auto piece = payload.next({room.data(), room.size()});
+        if (piece.empty()) {
+            return;
+        }
+        digest.update(piece.data(), piece.size());
+        cipher.encrypt(piece.data(), piece.size());
+    }
+}
+
+// The same for a long payload: a second thread reads and hashes it piece by piece and the calling
+// thread, which AES keeps busy the longest, only encrypts.
+void encryptPayloadBesideHashing(PayloadReader& payload, Sha256& digest, BlockEncryptor& cipher) {
+    PieceRing ring(tuning::ringPieceCount, static_cast<std::size_t>(tuning::parallelPieceSize));
+    SideThread reader(ring, [&] {
+        const struct Finish {
+            PieceRing& ring;
+            ~Finish() { ring.finishFilling(); }
+        } finish{ring};
+        while (PieceRing::Piece* piece = ring.nextToFill()) {
+            const auto bytes = payload.next({piece->storage, ring.storageSize()});
+            if (bytes.data() == piece->storage) {
+                ring.noteStorageUse(bytes.size());
+            }
+            if (bytes.empty()) {
+                return;
+            }
+            digest.update(bytes.data(), bytes.size());
+            piece->data = bytes.data();
+            piece->size = bytes.size();
+            ring.filled();
+        }
+    });
+    while (const PieceRing::Piece* piece = ring.nextToDrain()) {
+        cipher.encrypt(piece->data, piece->size);
+        ring.drained();
+    }
+    reader.join();
+}
+
 } // namespace
 
-void encryptStream(std::istream& input, std::uint64_t length, std::ostream& output,
-                   std::string_view password) {
-    ContainerOutput out(output);
-
+void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                      std::string_view password) {
     const unsigned char header[2] = {format::versionWritten, 0x00};
-    out.write(header, sizeof header);
+    output.put(header, sizeof header);
 
     Salt salt{};
     drawRandom(salt.data(), salt.size());
-    out.write(salt.data(), salt.size());
+    output.put(salt.data(), salt.size());
 
     KeyMaterial keys;
     deriveKeyMaterial(password, salt, keys);
-    BlockEncryptor cipher(startCipher(CipherDirection::encrypt, keys, 1), out);
+    BlockEncryptor cipher(startCipher(CipherDirection::encrypt, keys, 1), output);
     Sha256 digest;
 
     CleansedArray<format::fillerDrawSize> draw;
     drawRandom(draw.data(), draw.size());
     draw[0] &= format::fillerCountMask;
     const std::size_t countAndFiller = draw[0] + 1u;
-    std::int64_t remaining = bodyLengthFor(length, draw[0]);
+    const std::int64_t bodyLength = bodyLengthFor(length, draw[0]);
 
     unsigned char lengthField[format::lengthFieldSize];
     for (std::size_t i = 0; i < sizeof lengthField; ++i) {
         lengthField[i] =
-            static_cast<unsigned char>(static_cast<std::uint64_t>(remaining) >> (8 * i));
+            static_cast<unsigned char>(static_cast<std::uint64_t>(bodyLength) >> (8 * i));
     }
     cipher.encrypt(lengthField, sizeof lengthField);
 
     digest.update(draw.data(), countAndFiller);
     cipher.encrypt(draw.data(), countAndFiller);
-    remaining -= static_cast<std::int64_t>(countAndFiller);
 
-    // Reads the next piece into `piece`; false at the end of the input. An input longer than
-    // declared would end in the same error after reading all of it; stopping at once also ends
-    // the call on an endless input.
-    auto readPiece = [&](unsigned char* piece, std::size_t capacity, std::size_t& n) {
-        input.read(reinterpret_cast<char*>(piece), static_cast<std::streamsize>(capacity));
-        n = static_cast<std::size_t>(input.gcount());
-        if (static_cast<std::int64_t>(n) > remaining) {
-            throw std::runtime_error(containerErrors::wrongLength);
-        }
-        remaining -= static_cast<std::int64_t>(n);
-        return n > 0;
-    };
-    std::size_t n = 0;
+    PayloadReader payload(input, bodyLength - static_cast<std::int64_t>(countAndFiller));
     if (length >= tuning::parallelHashThreshold()) {
-        // SHA-256 on a second thread over the same pieces while AES runs here.
-        HashPipeline hasher(digest, static_cast<std::size_t>(tuning::parallelPieceSize));
-        for (;;) {
-            HashPipeline::Slot& slot = hasher.acquire();
-            if (!readPiece(slot.bytes.data(), slot.bytes.size(), n)) {
-                break;
-            }
-            cipher.encrypt(slot.bytes.data(), n);
-            hasher.submit(slot.bytes.data(), n);
-        }
-        hasher.finish();
+        encryptPayloadBesideHashing(payload, digest, cipher);
     } else {
-        CleansedArray<format::pieceSize> piece;
-        while (readPiece(piece.data(), piece.size(), n)) {
-            digest.update(piece.data(), n);
-            cipher.encrypt(piece.data(), n);
-        }
+        encryptPayload(payload, digest, cipher);
     }
-    if (remaining != 0) {
+    if (payload.endedEarly()) {
         throw std::runtime_error(containerErrors::wrongLength);
     }
 
@@ -153,6 +171,13 @@ void encryptStream(std::istream& input, std::uint64_t length, std::ostream& outp
     digest.finish(sum);
     cipher.encrypt(sum.data(), sum.size());
     cipher.finish();
+}
+
+void encryptStream(std::istream& input, std::uint64_t length, std::ostream& output,
+                   std::string_view password) {
+    StreamSource source(input);
+    StreamSink sink(output);
+    encryptContainer(source, length, sink, password);
 }
 
 } // namespace veilnote

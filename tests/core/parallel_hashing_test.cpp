@@ -3,11 +3,16 @@
 #include "engine_calls.h"
 #include "raw_container.h"
 #include "veilnote/core/engine_tuning.h"
+#include "veilnote/core/secret_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
 
 namespace veilnote::test {
 namespace {
@@ -85,6 +90,98 @@ TEST(ParallelHashing, DamageIsFoundTheSameWay) {
         EXPECT_EQ(parallel.result, serial.result) << at;
         EXPECT_EQ(parallel.error, serial.error) << at;
         EXPECT_NE(parallel.result, 0) << at;
+    }
+}
+
+std::size_t liveThreads() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Gives zeros, then fails the way a dying disk would, from inside the stream.
+class FailingInput final : public std::streambuf {
+public:
+    explicit FailingInput(std::size_t goodBytes) : left_(goodBytes) {}
+
+protected:
+    int_type underflow() override {
+        if (left_ == 0) {
+            throw std::runtime_error("disk gone");
+        }
+        const std::size_t n = std::min(left_, chunk_.size());
+        left_ -= n;
+        setg(chunk_.data(), chunk_.data(), chunk_.data() + n);
+        return traits_type::to_int_type(chunk_[0]);
+    }
+
+private:
+    std::size_t left_;
+    std::vector<char> chunk_ = std::vector<char>(10000);
+};
+
+// Takes `capacity` bytes, then refuses everything.
+class FullOutput final : public std::streambuf {
+public:
+    explicit FullOutput(std::size_t capacity) : bytes_(capacity) {
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+    }
+
+private:
+    std::vector<char> bytes_;
+};
+
+TEST(ParallelHashing, AFailingCallLeavesNoThreadBehind) {
+    const ThresholdGuard guard;
+    tuning::setParallelHashThreshold(0);
+    constexpr std::size_t size = 3u << 20;
+    const std::string payload(size, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"input ends early",
+         [&] {
+             std::istringstream in(payload.substr(1));
+             std::ostringstream out;
+             encryptStream(in, size, out, "pw");
+         },
+         "stream length parameter has wrong value"},
+        {"input goes on",
+         [&] {
+             std::istringstream in(payload + "y");
+             std::ostringstream out;
+             encryptStream(in, size, out, "pw");
+         },
+         "stream length parameter has wrong value"},
+        {"input fails on the reading thread",
+         [&] {
+             FailingInput failing(size / 3);
+             std::istream in(&failing);
+             in.exceptions(std::ios::badbit);
+             std::ostringstream out;
+             encryptStream(in, size, out, "pw");
+         },
+         "disk gone"},
+        {"output refuses while input is read ahead",
+         [&] {
+             std::istringstream in(payload);
+             FullOutput full(200000);
+             std::ostream out(&full);
+             encryptStream(in, size, out, "pw");
+         },
+         "error writing output"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = liveThreads();
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), c.error) << c.name;
+        }
+        EXPECT_EQ(liveThreads(), before) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // application uses; changing them never changes a result, only how the work is done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace veilnote::tuning {
@@ -10,6 +11,9 @@ namespace veilnote::tuning {
 // parallelPieceSize bytes; shorter ones are processed on the calling thread alone.
 inline constexpr std::uint64_t defaultParallelHashThreshold = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t parallelPieceSize = std::uint64_t{128} << 10;
+// Pieces in flight between the two threads; together they are all the memory the second thread
+// adds.
+inline constexpr std::size_t ringPieceCount = 8;
 
 void setParallelHashThreshold(std::uint64_t bytes);
 std::uint64_t parallelHashThreshold();

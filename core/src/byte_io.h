@@ -1,0 +1,79 @@
+// Where the engine reads from and writes to. Streams are read into the engine's own storage;
+// memory given by a caller of the buffer interface is read and written in place, so a large
+// buffer is touched once by the cipher and once by the hash, and never copied.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <span>
+#include <vector>
+
+namespace veilnote {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The next bytes, at most room.size() of them: read into `room`, or in place where the
+    // source holds them in memory. Empty at the end of the input.
+    virtual std::span<const unsigned char> next(std::span<unsigned char> room) = 0;
+};
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Room for exactly `size` bytes, which the caller writes and then hands on with commit().
+    virtual unsigned char* room(std::size_t size) = 0;
+    virtual void commit(std::size_t size) = 0;
+
+    // Copies `size` bytes out through room() and commit().
+    void put(const unsigned char* data, std::size_t size);
+};
+
+class StreamSource final : public ByteSource {
+public:
+    explicit StreamSource(std::istream& in) : in_(in) {}
+    std::span<const unsigned char> next(std::span<unsigned char> room) override;
+
+private:
+    std::istream& in_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    std::span<const unsigned char> next(std::span<unsigned char> room) override;
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Output a stream refuses ends the call as an error: a container with a hole in it would
+// otherwise look complete.
+class StreamSink final : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    unsigned char* room(std::size_t size) override;
+    void commit(std::size_t size) override;
+
+private:
+    std::ostream& out_;
+    std::vector<unsigned char> buffer_;
+};
+
+// A block of fixed capacity; asking for room past its end is refused the same way.
+class MemorySink final : public ByteSink {
+public:
+    MemorySink(unsigned char* block, std::size_t capacity) : block_(block), capacity_(capacity) {}
+    unsigned char* room(std::size_t size) override;
+    void commit(std::size_t size) override { written_ += size; }
+    std::size_t written() const { return written_; }
+
+private:
+    unsigned char* block_;
+    std::size_t capacity_;
+    std::size_t written_ = 0;
+};
+
+} // namespace veilnote

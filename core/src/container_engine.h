@@ -1,0 +1,19 @@
+// The engine behind encryptStream, decryptStream and the buffer interface, over any source and
+// sink. Results, errors and messages are those of secret_stream.h.
+#pragma once
+
+#include "byte_io.h"
+
+#include "veilnote/core/secret_stream.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace veilnote {
+
+void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                      std::string_view password);
+
+std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password);
+
+} // namespace veilnote

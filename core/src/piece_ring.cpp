@@ -1,0 +1,93 @@
+#include "piece_ring.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
+namespace veilnote {
+
+PieceRing::PieceRing(std::size_t pieceCount, std::size_t storageSize)
+    : storageSize_(storageSize), batch_(std::max<std::size_t>(1, pieceCount / 2)),
+      // Not zeroed: pages a caller never writes (memory read in place) are never touched.
+      storage_(std::make_unique_for_overwrite<unsigned char[]>(pieceCount * storageSize)),
+      pieces_(pieceCount) {
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        pieces_[i].storage = storage_.get() + i * storageSize;
+    }
+}
+
+PieceRing::~PieceRing() {
+    for (const Piece& piece : pieces_) {
+        OPENSSL_cleanse(piece.storage, storageUsed_);
+    }
+}
+
+void PieceRing::noteStorageUse(std::size_t bytes) {
+    storageUsed_ = std::max(storageUsed_, std::min(bytes, storageSize_));
+}
+
+PieceRing::Piece* PieceRing::nextToFill() {
+    std::unique_lock lock(mutex_);
+    if (free() == 0 && !abandoned_) {
+        fillerWaiting_ = true;
+        fillerWakes_.wait(lock, [this] { return free() >= batch_ || abandoned_; });
+        fillerWaiting_ = false;
+    }
+    return abandoned_ ? nullptr : &pieces_[filled_ % pieces_.size()];
+}
+
+void PieceRing::filled() {
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        ++filled_;
+        wake = drainerWaiting_ && ready() >= batch_;
+    }
+    if (wake) {
+        drainerWakes_.notify_one();
+    }
+}
+
+void PieceRing::finishFilling() {
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    drainerWakes_.notify_one();
+}
+
+PieceRing::Piece* PieceRing::nextToDrain() {
+    std::unique_lock lock(mutex_);
+    if (ready() == 0 && !finished_ && !abandoned_) {
+        drainerWaiting_ = true;
+        drainerWakes_.wait(lock, [this] { return ready() >= batch_ || finished_ || abandoned_; });
+        drainerWaiting_ = false;
+    }
+    if (abandoned_ || ready() == 0) {
+        return nullptr;
+    }
+    return &pieces_[drained_ % pieces_.size()];
+}
+
+void PieceRing::drained() {
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        ++drained_;
+        wake = fillerWaiting_ && free() >= batch_;
+    }
+    if (wake) {
+        fillerWakes_.notify_one();
+    }
+}
+
+void PieceRing::abandon() {
+    {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+    }
+    fillerWakes_.notify_one();
+    drainerWakes_.notify_one();
+}
+
+} // namespace veilnote
