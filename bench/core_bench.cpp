@@ -1,13 +1,18 @@
-// Throughput of the buffer interface next to the raw limits of the primitives it is made of,
-// measured on the same data in the same run: AES-256-CBC encryption, decryption and SHA-256.
+// Throughput of the buffer interface and of the streaming engine next to the raw limits of the
+// primitives they are made of, measured on the same data in the same run: AES-256-CBC encryption,
+// decryption and SHA-256.
 #include "veilnote/core/secret_buffer.h"
+#include "veilnote/core/secret_stream.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cstdlib>
+#include <istream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <vector>
 
 namespace {
@@ -60,6 +65,56 @@ void decryptFromBufferBench(benchmark::State& state) {
     setBytes(state, size);
 }
 
+// Reads bytes already in memory, as a file in the page cache would be read.
+class MemoryInput final : public std::streambuf {
+public:
+    explicit MemoryInput(const std::vector<unsigned char>& bytes) {
+        auto* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+// Drops everything, as /dev/null would.
+class Discard final : public std::streambuf, public veilnote::PayloadSink {
+public:
+    void write(const unsigned char*, std::size_t) override {}
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+};
+
+void encryptStreamBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    for (auto _ : state) {
+        MemoryInput input(data);
+        std::istream in(&input);
+        Discard discard;
+        std::ostream out(&discard);
+        veilnote::encryptStream(in, size, out, "benchmark password");
+    }
+    setBytes(state, size);
+}
+
+void decryptStreamBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    std::size_t containerLength = 0;
+    std::unique_ptr<unsigned char, FreeBlock> container(
+        encryptToBuffer(data.data(), data.size(), "benchmark password", &containerLength));
+    const std::vector<unsigned char> bytes(container.get(), container.get() + containerLength);
+    for (auto _ : state) {
+        MemoryInput input(bytes);
+        std::istream in(&input);
+        Discard discard;
+        if (veilnote::decryptStream(in, discard, "benchmark password") != 0) {
+            state.SkipWithError("decryption failed");
+        }
+    }
+    setBytes(state, size);
+}
+
 void rawAes(benchmark::State& state, int encrypt) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const auto data = randomData(size);
@@ -101,13 +156,16 @@ void rawSha256(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Arg(1 << 30);
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
 } // namespace
 
 BENCHMARK(encryptToBufferBench)->Apply(sizes);
 BENCHMARK(decryptFromBufferBench)->Apply(sizes);
+BENCHMARK(encryptStreamBench)->Apply(sizes);
+BENCHMARK(decryptStreamBench)->Apply(sizes);
 BENCHMARK(rawAesEncrypt)->Apply(sizes);
 BENCHMARK(rawAesDecrypt)->Apply(sizes);
 BENCHMARK(rawSha256)->Apply(sizes);

@@ -5,20 +5,52 @@
 #include <algorithm>
 
 namespace veilnote {
+namespace {
+
+// Ring storage stays with the thread that asked for it, from one call to the next. A megabyte
+// allocated afresh for every call costs its page faults every time; it also moves glibc's
+// threshold between heap and mmap back and forth, so that the caller's own blocks of about
+// the same size come fresh from the kernel each time as well (measured: 1 MiB calls took three
+// times as long).
+struct StorageCache {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+    bool inUse = false;
+};
+thread_local StorageCache cache;
+
+} // namespace
 
 PieceRing::PieceRing(std::size_t pieceCount, std::size_t storageSize)
     : storageSize_(storageSize), batch_(std::max<std::size_t>(1, pieceCount / 2)),
-      // Not zeroed: pages a caller never writes (memory read in place) are never touched.
-      storage_(std::make_unique_for_overwrite<unsigned char[]>(pieceCount * storageSize)),
       pieces_(pieceCount) {
+    const std::size_t total = pieceCount * storageSize;
+    unsigned char* storage = nullptr;
+    if (!cache.inUse) {
+        if (cache.size < total) {
+            cache.bytes.reset();
+            // Not zeroed: pages nobody writes (memory read in place) are never touched.
+            cache.bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+            cache.size = total;
+        }
+        cache.inUse = true;
+        usesCache_ = true;
+        storage = cache.bytes.get();
+    } else {
+        own_ = std::make_unique_for_overwrite<unsigned char[]>(total);
+        storage = own_.get();
+    }
     for (std::size_t i = 0; i < pieceCount; ++i) {
-        pieces_[i].storage = storage_.get() + i * storageSize;
+        pieces_[i].storage = storage + i * storageSize;
     }
 }
 
 PieceRing::~PieceRing() {
     for (const Piece& piece : pieces_) {
         OPENSSL_cleanse(piece.storage, storageUsed_);
+    }
+    if (usesCache_) {
+        cache.inUse = false;
     }
 }
 

@@ -27,6 +27,8 @@ public:
     PieceRing& operator=(const PieceRing&) = delete;
     // Wipes the storage, which may have held plaintext.
     ~PieceRing();
+    // Storage is kept for the calling thread between rings; rings must be made and destroyed on
+    // the same thread.
 
     // The filling side. nextToFill() is null once the ring has been abandoned.
     Piece* nextToFill();
@@ -51,8 +53,9 @@ private:
 
     std::size_t storageSize_;
     std::size_t batch_;
-    std::unique_ptr<unsigned char[]> storage_;
-    std::size_t storageUsed_ = 0; // the most any piece has written into its storage
+    bool usesCache_ = false;
+    std::unique_ptr<unsigned char[]> own_; // only when the thread's storage is taken already
+    std::size_t storageUsed_ = 0;          // the most any piece has written into its storage
     std::vector<Piece> pieces_;
 
     std::mutex mutex_;

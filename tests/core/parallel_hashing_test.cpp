@@ -173,6 +173,8 @@ TEST(ParallelHashing, AFailingCallLeavesNoThreadBehind) {
          },
          "error writing output"},
     };
+    // A sanitizer runtime starts a thread of its own along with the first one of the process.
+    (void)runEncrypt(Bytes(payload.begin(), payload.end()), "pw");
     for (const Case& c : cases) {
         const std::size_t before = liveThreads();
         try {
