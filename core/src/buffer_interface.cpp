@@ -133,7 +133,7 @@ extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t le
         BlockSink sink(block.get(), length);
         PlaintextGuard guard(block, sink);
 
-        *status = decryptContainer(container, sink, std::string_view(password));
+        *status = decryptContainer(container, sink, std::string_view(password), false);
         if (*status != statusOk) {
             return nullptr;
         }

@@ -36,10 +36,14 @@ unsigned char* StreamSink::room(std::size_t size) {
 }
 
 void StreamSink::commit(std::size_t size) {
+    put(buffer_.data(), size);
+}
+
+void StreamSink::put(const unsigned char* data, std::size_t size) {
     if (size == 0) {
         return;
     }
-    out_.write(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::streamsize>(size));
+    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out_) {
         throw std::runtime_error(containerErrors::writeFailed);
     }

@@ -25,8 +25,11 @@ public:
     virtual unsigned char* room(std::size_t size) = 0;
     virtual void commit(std::size_t size) = 0;
 
-    // Copies `size` bytes out through room() and commit().
-    void put(const unsigned char* data, std::size_t size);
+    // Passes on `size` bytes; by default copied out through room() and commit().
+    virtual void put(const unsigned char* data, std::size_t size);
+    // Whether taking bytes can keep the caller waiting (a stream's system calls), so that
+    // passing them on from a thread of its own pays.
+    virtual bool slowToTake() const { return false; }
 };
 
 class StreamSource final : public ByteSource {
@@ -56,6 +59,8 @@ public:
     explicit StreamSink(std::ostream& out) : out_(out) {}
     unsigned char* room(std::size_t size) override;
     void commit(std::size_t size) override;
+    void put(const unsigned char* data, std::size_t size) override;
+    bool slowToTake() const override { return true; }
 
 private:
     std::ostream& out_;

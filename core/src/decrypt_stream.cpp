@@ -6,6 +6,7 @@
 #include "piece_ring.h"
 #include "side_thread.h"
 #include "veilnote/core/engine_tuning.h"
+#include "write_behind.h"
 
 #include <openssl/crypto.h>
 
@@ -75,11 +76,28 @@ private:
     SideThread thread_;
 };
 
+// Hands payload to the caller's sink from a thread of its own (see write_behind.h).
+class PayloadWriteBehind final : public PayloadSink {
+public:
+    explicit PayloadWriteBehind(PayloadSink& target)
+        : behind_([&target](const unsigned char* data, std::size_t size) {
+              target.write(data, size);
+          }) {}
+    void write(const unsigned char* data, std::size_t size) override { behind_.put(data, size); }
+    void finish() { behind_.finish(); }
+
+private:
+    WriteBehindSink behind_;
+};
+
 // Splits the decrypted stream into header, filler, payload and trailer, and keeps the running
 // digest of the body.
 class BodyReader {
 public:
-    BodyReader(std::uint8_t version, PayloadSink& sink) : version_(version), sink_(sink) {}
+    // A sink that is slow to take bytes is written from a thread of its own once the body turns
+    // out to be long.
+    BodyReader(std::uint8_t version, PayloadSink& sink, bool sinkIsSlow)
+        : version_(version), target_(sink), sinkIsSlow_(sinkIsSlow), sink_(&sink) {}
 
     // Takes one non-empty piece of decrypted output. Returns a result when the container is
     // already decided (more bytes after the body than a version 5 trailer holds, or a first piece
@@ -134,7 +152,7 @@ public:
 
         const std::size_t payload = size - skip - tail;
         if (payload > 0) {
-            sink_.write(piece + skip, payload);
+            sink_->write(piece + skip, payload);
         }
         remaining_ -= static_cast<std::int64_t>(payload);
         headerDone_ = true;
@@ -147,12 +165,21 @@ public:
         return !hasher_ && headerDone_ &&
                static_cast<std::uint64_t>(remaining_) >= tuning::parallelHashThreshold();
     }
-    void startParallelHashing() { hasher_ = std::make_unique<SideHasher>(digest_); }
+    void startParallelHashing() {
+        hasher_ = std::make_unique<SideHasher>(digest_);
+        if (sinkIsSlow_) {
+            writeBehind_ = std::make_unique<PayloadWriteBehind>(target_);
+            sink_ = writeBehind_.get();
+        }
+    }
     bool hashesInParallel() const { return hasher_ != nullptr; }
     unsigned char* nextStorage() { return hasher_->nextStorage(); }
 
     // The verdict once the input has ended.
     std::int32_t finish() {
+        if (writeBehind_) {
+            writeBehind_->finish(); // the sink's errors come before any verdict
+        }
         if (remaining_ != 0) {
             return decryptMismatch;
         }
@@ -171,13 +198,16 @@ public:
 
 private:
     std::uint8_t version_;
-    PayloadSink& sink_;
+    PayloadSink& target_;
+    bool sinkIsSlow_;
+    PayloadSink* sink_; // the target, or the thread writing to it
     Sha256 digest_;
     bool headerDone_ = false;
     std::int64_t remaining_ = -1; // body bytes still expected; -1 until the first piece
     CleansedArray<format::digestSize> trailer_;
     std::size_t trailerFill_ = 0;
     std::unique_ptr<SideHasher> hasher_; // stopped before the digest it updates goes away
+    std::unique_ptr<PayloadWriteBehind> writeBehind_;
 };
 
 class StringSink final : public PayloadSink {
@@ -209,7 +239,8 @@ std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
 
 } // namespace
 
-std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password) {
+std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
+                              bool sinkIsSlow) {
     // The reserved byte carries nothing; a missing one shows up as a short salt below.
     unsigned char header[2] = {};
     if (readUpTo(input, header, sizeof header) == 0) {
@@ -232,7 +263,7 @@ std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::strin
     deriveKeyMaterial(password, salt, keys);
     const int padding = version == format::oldestReadable ? 0 : 1;
     const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
-    BodyReader body(version, output);
+    BodyReader body(version, output, sinkIsSlow);
 
     // Room for ciphertext read from a stream; memory is decrypted in place. The first piece is
     // always read at the basic size: it carries the header and the filler.
@@ -270,12 +301,13 @@ std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::strin
 
 std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
     StreamSource source(input);
-    return decryptContainer(source, output, password);
+    return decryptContainer(source, output, password, true);
 }
 
 std::int32_t decryptStream(std::istream& input, std::string& output, std::string_view password) {
+    StreamSource source(input);
     StringSink sink(output);
-    return decryptStream(input, sink, password);
+    return decryptContainer(source, sink, password, false);
 }
 
 } // namespace veilnote

@@ -6,10 +6,12 @@
 #include "piece_ring.h"
 #include "side_thread.h"
 #include "veilnote/core/engine_tuning.h"
+#include "write_behind.h"
 
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -127,8 +129,16 @@ void encryptPayloadBesideHashing(PayloadReader& payload, Sha256& digest, BlockEn
 
 } // namespace
 
-void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& target,
                       std::string_view password) {
+    const bool longBody = length >= tuning::parallelHashThreshold();
+    std::optional<WriteBehindSink> writeBehind;
+    if (longBody && target.slowToTake()) {
+        writeBehind.emplace(
+            [&target](const unsigned char* data, std::size_t size) { target.put(data, size); });
+    }
+    ByteSink& output = writeBehind ? *writeBehind : target;
+
     const unsigned char header[2] = {format::versionWritten, 0x00};
     output.put(header, sizeof header);
 
@@ -158,7 +168,7 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
     cipher.encrypt(draw.data(), countAndFiller);
 
     PayloadReader payload(input, bodyLength - static_cast<std::int64_t>(countAndFiller));
-    if (length >= tuning::parallelHashThreshold()) {
+    if (longBody) {
         encryptPayloadBesideHashing(payload, digest, cipher);
     } else {
         encryptPayload(payload, digest, cipher);
@@ -171,6 +181,9 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
     digest.finish(sum);
     cipher.encrypt(sum.data(), sum.size());
     cipher.finish();
+    if (writeBehind) {
+        writeBehind->finish();
+    }
 }
 
 void encryptStream(std::istream& input, std::uint64_t length, std::ostream& output,

@@ -5,20 +5,21 @@
 #include <algorithm>
 
 namespace veilnote {
-namespace {
 
 // Ring storage stays with the thread that asked for it, from one call to the next. A megabyte
 // allocated afresh for every call costs its page faults every time; it also moves glibc's
 // threshold between heap and mmap back and forth, so that the caller's own blocks of about
 // the same size come fresh from the kernel each time as well (measured: 1 MiB calls took three
 // times as long).
-struct StorageCache {
+struct PieceRing::CachedStorage {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t size = 0;
     bool inUse = false;
 };
-thread_local StorageCache cache;
 
+namespace {
+// A thread may hold two rings at once: the one it reads through and the one it writes through.
+thread_local PieceRing::CachedStorage caches[2];
 } // namespace
 
 PieceRing::PieceRing(std::size_t pieceCount, std::size_t storageSize)
@@ -26,16 +27,21 @@ PieceRing::PieceRing(std::size_t pieceCount, std::size_t storageSize)
       pieces_(pieceCount) {
     const std::size_t total = pieceCount * storageSize;
     unsigned char* storage = nullptr;
-    if (!cache.inUse) {
-        if (cache.size < total) {
-            cache.bytes.reset();
-            // Not zeroed: pages nobody writes (memory read in place) are never touched.
-            cache.bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
-            cache.size = total;
+    for (CachedStorage& cached : caches) {
+        if (!cached.inUse) {
+            cache_ = &cached;
+            break;
         }
-        cache.inUse = true;
-        usesCache_ = true;
-        storage = cache.bytes.get();
+    }
+    if (cache_ != nullptr) {
+        if (cache_->size < total) {
+            cache_->bytes.reset();
+            // Not zeroed: pages nobody writes (memory read in place) are never touched.
+            cache_->bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+            cache_->size = total;
+        }
+        cache_->inUse = true;
+        storage = cache_->bytes.get();
     } else {
         own_ = std::make_unique_for_overwrite<unsigned char[]>(total);
         storage = own_.get();
@@ -49,8 +55,8 @@ PieceRing::~PieceRing() {
     for (const Piece& piece : pieces_) {
         OPENSSL_cleanse(piece.storage, storageUsed_);
     }
-    if (usesCache_) {
-        cache.inUse = false;
+    if (cache_ != nullptr) {
+        cache_->inUse = false;
     }
 }
 

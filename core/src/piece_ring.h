@@ -27,6 +27,7 @@ public:
     PieceRing& operator=(const PieceRing&) = delete;
     // Wipes the storage, which may have held plaintext.
     ~PieceRing();
+    struct CachedStorage;
     // Storage is kept for the calling thread between rings; rings must be made and destroyed on
     // the same thread.
 
@@ -53,8 +54,8 @@ private:
 
     std::size_t storageSize_;
     std::size_t batch_;
-    bool usesCache_ = false;
-    std::unique_ptr<unsigned char[]> own_; // only when the thread's storage is taken already
+    CachedStorage* cache_ = nullptr;       // the calling thread's storage, when it was free
+    std::unique_ptr<unsigned char[]> own_; // otherwise
     std::size_t storageUsed_ = 0;          // the most any piece has written into its storage
     std::vector<Piece> pieces_;
 

@@ -9,6 +9,8 @@
 
 #include <QFileDevice>
 
+#include <fcntl.h>
+
 #include <streambuf>
 #include <vector>
 
@@ -70,8 +72,12 @@ public:
     // Writes out what is buffered; false when the file refused it.
     bool drain() {
         const qint64 pending = pptr() - pbase();
-        if (pending > 0 && !failed_ && file_.write(pbase(), pending) != pending) {
-            failed_ = true;
+        if (pending > 0 && !failed_) {
+            if (file_.write(pbase(), pending) != pending || !file_.flush()) {
+                failed_ = true;
+            } else {
+                startWriteback(pending);
+            }
         }
         setp(buffer_.data(), buffer_.data() + buffer_.size());
         return !failed_;
@@ -98,8 +104,20 @@ protected:
     int sync() override { return drain() ? 0 : -1; }
 
 private:
+    // Asks the kernel to start putting what was just written on disk, without waiting for it:
+    // the disk then works while the engine does, and the flush to disk when the file is
+    // committed finds little left to do. Only a hint; devices and pipes ignore it.
+    void startWriteback(qint64 length) {
+        const int fd = file_.handle();
+        if (fd >= 0) {
+            (void)::sync_file_range(fd, written_, length, SYNC_FILE_RANGE_WRITE);
+        }
+        written_ += length;
+    }
+
     QFileDevice& file_;
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
+    qint64 written_ = 0;
     bool failed_ = false;
 };
 

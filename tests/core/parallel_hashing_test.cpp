@@ -28,7 +28,7 @@ private:
     std::uint64_t saved_;
 };
 
-TEST(ParallelHashing, ASecondThreadOnlyForLongBodies) {
+TEST(ParallelHashing, ThreadsOnlyForLongBodies) {
     const ThresholdGuard guard;
     tuning::setParallelHashThreshold(tuning::defaultParallelHashThreshold);
     const Bytes small = randomBytes(300000, 1);
@@ -43,8 +43,11 @@ TEST(ParallelHashing, ASecondThreadOnlyForLongBodies) {
     Bytes largeContainer;
     EXPECT_EQ(threadsFor([&] { smallContainer = runEncrypt(small, "pw"); }), 0u);
     EXPECT_EQ(threadsFor([&] { runDecrypt(smallContainer, "pw"); }), 0u);
-    EXPECT_EQ(threadsFor([&] { largeContainer = runEncrypt(large, "pw"); }), 1u);
-    EXPECT_EQ(threadsFor([&] { EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0); }), 1u);
+    // Writing a stream gets a thread of its own beside the reading one.
+    EXPECT_EQ(threadsFor([&] { largeContainer = runEncrypt(large, "pw"); }), 2u);
+    // runDecrypt reads the container twice: into a string (a hashing thread) and through a sink
+    // of the caller's (a hashing and a writing thread).
+    EXPECT_EQ(threadsFor([&] { EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0); }), 3u);
 }
 
 TEST(ParallelHashing, BothWaysReadWhatTheOtherWrote) {
@@ -119,6 +122,21 @@ private:
     std::vector<char> chunk_ = std::vector<char>(10000);
 };
 
+// Takes `capacity` bytes of payload, then fails.
+class FullSink final : public PayloadSink {
+public:
+    explicit FullSink(std::size_t capacity) : left_(capacity) {}
+    void write(const unsigned char*, std::size_t size) override {
+        if (size > left_) {
+            throw std::runtime_error("sink full");
+        }
+        left_ -= size;
+    }
+
+private:
+    std::size_t left_;
+};
+
 // Takes `capacity` bytes, then refuses everything.
 class FullOutput final : public std::streambuf {
 public:
@@ -172,6 +190,14 @@ TEST(ParallelHashing, AFailingCallLeavesNoThreadBehind) {
              encryptStream(in, size, out, "pw");
          },
          "error writing output"},
+        {"payload sink fails while the body is still read",
+         [&] {
+             const Bytes container = runEncrypt(Bytes(payload.begin(), payload.end()), "pw");
+             std::istringstream in(std::string(container.begin(), container.end()));
+             FullSink full(size / 2);
+             decryptStream(in, full, "pw");
+         },
+         "sink full"},
     };
     // A sanitizer runtime starts a thread of its own along with the first one of the process.
     (void)runEncrypt(Bytes(payload.begin(), payload.end()), "pw");

@@ -2,6 +2,8 @@
 
 #include "veilnote/core/secret_stream.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -14,13 +16,32 @@ std::ostream& operator<<(std::ostream& os, const DecryptOutcome& outcome) {
     return os << "result " << outcome.result << " with " << outcome.output.size() << " bytes";
 }
 
-DecryptOutcome runDecrypt(const Bytes& container, std::string_view password,
-                          std::string initialOutput) {
+namespace {
+
+// A sink of the caller's own, which the engine treats as slow (like a file) where a string is not.
+class StringSink final : public PayloadSink {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    void write(const unsigned char* data, std::size_t size) override {
+        out_.append(reinterpret_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out_;
+};
+
+DecryptOutcome decryptInto(const Bytes& container, std::string_view password,
+                           std::string initialOutput, bool throughSink) {
     std::istringstream in(std::string(container.begin(), container.end()));
     DecryptOutcome outcome;
     outcome.output = std::move(initialOutput);
     try {
-        outcome.result = decryptStream(in, outcome.output, password);
+        if (throughSink) {
+            StringSink sink(outcome.output);
+            outcome.result = decryptStream(in, sink, password);
+        } else {
+            outcome.result = decryptStream(in, outcome.output, password);
+        }
     } catch (const std::runtime_error& e) {
         outcome.error = e.what();
     }
@@ -28,6 +49,23 @@ DecryptOutcome runDecrypt(const Bytes& container, std::string_view password,
     const auto position = in.tellg();
     outcome.bytesRead = position < 0 ? container.size() : static_cast<std::size_t>(position);
     return outcome;
+}
+
+} // namespace
+
+DecryptOutcome runDecrypt(const Bytes& container, std::string_view password,
+                          std::string initialOutput) {
+    const DecryptOutcome intoString = decryptInto(container, password, initialOutput, false);
+    const DecryptOutcome throughSink =
+        decryptInto(container, password, std::move(initialOutput), true);
+    // The two ways deliver the payload differently (a sink gets a writing thread of its own
+    // for a long body); what they conclude must not differ.
+    EXPECT_EQ(throughSink.result, intoString.result);
+    EXPECT_EQ(throughSink.error, intoString.error);
+    if (intoString.result == decryptAccepted) {
+        EXPECT_EQ(throughSink.output, intoString.output);
+    }
+    return intoString;
 }
 
 Bytes runEncrypt(const Bytes& payload, std::string_view password) {

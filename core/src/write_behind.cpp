@@ -1,0 +1,62 @@
+#include "write_behind.h"
+
+#include "veilnote/core/engine_tuning.h"
+#include "veilnote/core/secret_stream.h"
+
+#include <stdexcept>
+
+namespace veilnote {
+
+WriteBehindSink::WriteBehindSink(Deliver deliver)
+    : ring_(tuning::ringPieceCount / 2, 2 * static_cast<std::size_t>(tuning::parallelPieceSize)),
+      writer_(ring_, [this, deliver = std::move(deliver)] {
+          try {
+              while (const PieceRing::Piece* piece = ring_.nextToDrain()) {
+                  deliver(piece->data, piece->size);
+                  ring_.drained();
+              }
+          } catch (...) {
+              ring_.abandon(); // stops the producing thread at its next piece
+              throw;
+          }
+      }) {}
+
+unsigned char* WriteBehindSink::room(std::size_t size) {
+    if (current_ != nullptr && fill_ + size > ring_.storageSize()) {
+        handOn();
+    }
+    if (current_ == nullptr) {
+        current_ = ring_.nextToFill();
+        if (current_ == nullptr) {
+            finish(); // raises the error that made the writer give up
+            throw std::runtime_error(containerErrors::writeFailed);
+        }
+        fill_ = 0;
+    }
+    if (size > ring_.storageSize()) {
+        throw std::length_error("output piece larger than the ring's");
+    }
+    return current_->storage + fill_;
+}
+
+void WriteBehindSink::commit(std::size_t size) {
+    fill_ += size;
+    ring_.noteStorageUse(fill_);
+}
+
+void WriteBehindSink::handOn() {
+    current_->data = current_->storage;
+    current_->size = fill_;
+    ring_.filled();
+    current_ = nullptr;
+}
+
+void WriteBehindSink::finish() {
+    if (current_ != nullptr && fill_ > 0) {
+        handOn();
+    }
+    ring_.finishFilling();
+    writer_.join();
+}
+
+} // namespace veilnote
