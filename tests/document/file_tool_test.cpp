@@ -151,6 +151,20 @@ TEST_F(FileTool, DevicesAreWrittenToNotReplaced) {
     EXPECT_TRUE(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
 }
 
+// Long inputs are written from a thread of their own; a write that fails there still ends the
+// operation with the output's error.
+TEST_F(FileTool, AFullDeviceFailsTheOperation) {
+    put("big.bin", randomPayload(3 << 20));
+    ASSERT_TRUE(encryptFileTo(path("big.bin"), path("big.bin.sdat"), "pw").succeeded());
+    for (const bool encrypt : {true, false}) {
+        const FileToolOutcome result = encrypt
+                                           ? encryptFileTo(path("big.bin"), "/dev/full", "pw")
+                                           : decryptFileTo(path("big.bin.sdat"), "/dev/full", "pw");
+        EXPECT_EQ(result.kind, FileToolOutcome::outputUnwritable) << encrypt;
+        EXPECT_FALSE(result.detail.isEmpty()) << encrypt;
+    }
+}
+
 TEST_F(FileTool, CancelStopsAndWritesNothing) {
     put("big.bin", randomPayload(4 << 20));
     put("big.bin.sdat", "previous");
