@@ -2,7 +2,10 @@
 
 #include "veilnote/core/secret_stream.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -54,6 +57,29 @@ unsigned char* MemorySink::room(std::size_t size) {
         throw std::runtime_error(containerErrors::writeFailed);
     }
     return block_ + written_;
+}
+
+} // namespace veilnote
+
+namespace veilnote {
+
+// A fresh page costs its writer a fault: on a virtual machine, about as long as encrypting the
+// page. A thread with time to spare takes that cost instead, a huge page's worth at a time.
+bool MemorySink::prepareMore() {
+    constexpr std::uintptr_t step = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(block_);
+    const std::uintptr_t from = (start + prepared_ + step - 1) & ~(step - 1);
+    const std::uintptr_t to = from + step;
+    if (!preparing_ || to > start + capacity_) {
+        return false;
+    }
+    // Touches no byte: the pages are mapped as a write would map them, contents untouched.
+    if (madvise(reinterpret_cast<void*>(from), step, MADV_POPULATE_WRITE) != 0) {
+        preparing_ = false; // a kernel without it; the writer faults pages in as before
+        return false;
+    }
+    prepared_ = to - start;
+    return true;
 }
 
 } // namespace veilnote

@@ -30,6 +30,10 @@ public:
     // Whether taking bytes can keep the caller waiting (a stream's system calls), so that
     // passing them on from a thread of its own pays.
     virtual bool slowToTake() const { return false; }
+    // Gets a little more of the output ready ahead of the writer, from a thread with time to
+    // spare; false when there is nothing (more) to do. Only a hint, and called from a thread
+    // other than the one writing.
+    virtual bool prepareMore() { return false; }
 };
 
 class StreamSource final : public ByteSource {
@@ -74,11 +78,15 @@ public:
     unsigned char* room(std::size_t size) override;
     void commit(std::size_t size) override { written_ += size; }
     std::size_t written() const { return written_; }
+    // Faults the next of the block's fresh pages in ahead of the writer.
+    bool prepareMore() override;
 
 private:
     unsigned char* block_;
     std::size_t capacity_;
     std::size_t written_ = 0;
+    std::size_t prepared_ = 0; // prepare()'s own
+    bool preparing_ = true;    // false once the kernel has refused
 };
 
 } // namespace veilnote

@@ -98,15 +98,23 @@ void encryptPayload(PayloadReader& payload, Sha256& digest, BlockEncryptor& ciph
 }
 
 // The same for a long payload: a second thread reads and hashes it piece by piece and the calling
-// thread, which AES keeps busy the longest, only encrypts.
-void encryptPayloadBesideHashing(PayloadReader& payload, Sha256& digest, BlockEncryptor& cipher) {
+// thread, which AES keeps busy the longest, only encrypts. Whenever the second thread would wait
+// for room in the ring, it gets more of the output ready instead.
+void encryptPayloadBesideHashing(PayloadReader& payload, Sha256& digest, BlockEncryptor& cipher,
+                                 ByteSink& output) {
     PieceRing ring(tuning::ringPieceCount, static_cast<std::size_t>(tuning::parallelPieceSize));
     SideThread reader(ring, [&] {
         const struct Finish {
             PieceRing& ring;
             ~Finish() { ring.finishFilling(); }
         } finish{ring};
-        while (PieceRing::Piece* piece = ring.nextToFill()) {
+        for (;;) {
+            while (ring.fillingWouldWait() && output.prepareMore()) {
+            }
+            PieceRing::Piece* piece = ring.nextToFill();
+            if (piece == nullptr) {
+                return;
+            }
             const auto bytes = payload.next({piece->storage, ring.storageSize()});
             if (bytes.data() == piece->storage) {
                 ring.noteStorageUse(bytes.size());
@@ -169,7 +177,7 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& target,
 
     PayloadReader payload(input, bodyLength - static_cast<std::int64_t>(countAndFiller));
     if (longBody) {
-        encryptPayloadBesideHashing(payload, digest, cipher);
+        encryptPayloadBesideHashing(payload, digest, cipher, output);
     } else {
         encryptPayload(payload, digest, cipher);
     }

@@ -74,6 +74,11 @@ PieceRing::Piece* PieceRing::nextToFill() {
     return abandoned_ ? nullptr : &pieces_[filled_ % pieces_.size()];
 }
 
+bool PieceRing::fillingWouldWait() {
+    const std::lock_guard lock(mutex_);
+    return free() == 0 && !abandoned_;
+}
+
 void PieceRing::filled() {
     bool wake = false;
     {

@@ -33,8 +33,9 @@ public:
 
     // The filling side. nextToFill() is null once the ring has been abandoned.
     Piece* nextToFill();
-    void filled();        // hands on the piece nextToFill() gave
-    void finishFilling(); // no more pieces will come
+    void filled();           // hands on the piece nextToFill() gave
+    void finishFilling();    // no more pieces will come
+    bool fillingWouldWait(); // nextToFill() would wait for the draining side now
 
     // The draining side. nextToDrain() is null once filling has finished and every piece has been
     // drained, or once the ring has been abandoned.
