@@ -157,7 +157,8 @@ void rawSha256(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Arg(1 << 30);
-    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+    // Long enough for several rounds at 1 GiB: the first round at a size pays for fresh memory.
+    b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 }
 
 } // namespace
