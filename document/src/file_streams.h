@@ -108,16 +108,23 @@ private:
     // the disk then works while the engine does, and the flush to disk when the file is
     // committed finds little left to do. Only a hint; devices and pipes ignore it.
     void startWriteback(qint64 length) {
+        written_ += length;
+        if (written_ - writebackFrom_ < writebackStride) {
+            return;
+        }
         const int fd = file_.handle();
         if (fd >= 0) {
-            (void)::sync_file_range(fd, written_, length, SYNC_FILE_RANGE_WRITE);
+            (void)::sync_file_range(fd, writebackFrom_, written_ - writebackFrom_,
+                                    SYNC_FILE_RANGE_WRITE);
         }
-        written_ += length;
+        writebackFrom_ = written_;
     }
 
     QFileDevice& file_;
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
     qint64 written_ = 0;
+    qint64 writebackFrom_ = 0; // the start of what has not been handed to writeback yet
+    static constexpr qint64 writebackStride = qint64{8} << 20;
     bool failed_ = false;
 };
 
