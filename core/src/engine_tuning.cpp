@@ -17,7 +17,7 @@ void setParallelHashThreshold(std::uint64_t bytes) {
 std::uint64_t parallelHashThreshold() {
     return threshold;
 }
-std::uint64_t hashingThreadsStarted() {
+std::uint64_t helperThreadsStarted() {
     return threadsStarted;
 }
 

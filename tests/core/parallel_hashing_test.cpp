@@ -35,9 +35,9 @@ TEST(ParallelHashing, ThreadsOnlyForLongBodies) {
     const Bytes large = randomBytes(3u << 20, 2);
 
     auto threadsFor = [](const std::function<void()>& work) {
-        const std::uint64_t before = tuning::hashingThreadsStarted();
+        const std::uint64_t before = tuning::helperThreadsStarted();
         work();
-        return tuning::hashingThreadsStarted() - before;
+        return tuning::helperThreadsStarted() - before;
     };
     Bytes smallContainer;
     Bytes largeContainer;

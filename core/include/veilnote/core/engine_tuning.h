@@ -11,14 +11,16 @@ namespace veilnote::tuning {
 // parallelPieceSize bytes; shorter ones are processed on the calling thread alone.
 inline constexpr std::uint64_t defaultParallelHashThreshold = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t parallelPieceSize = std::uint64_t{128} << 10;
-// Pieces in flight between the two threads; together they are all the memory the second thread
-// adds.
+// Pieces in flight between the calling thread and the one hashing beside it; together they are
+// the memory that thread adds. Output written behind (to a stream or a caller's sink) takes half
+// as many pieces of twice the size.
 inline constexpr std::size_t ringPieceCount = 8;
 
 void setParallelHashThreshold(std::uint64_t bytes);
 std::uint64_t parallelHashThreshold();
 
-// How many hashing threads the engine has started in this process.
-std::uint64_t hashingThreadsStarted();
+// How many threads the engine has started beside its callers in this process (hashing, reading
+// and writing ones).
+std::uint64_t helperThreadsStarted();
 
 } // namespace veilnote::tuning
