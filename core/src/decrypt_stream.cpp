@@ -3,8 +3,7 @@
 #include "container_engine.h"
 #include "container_format.h"
 #include "crypto_primitives.h"
-#include "piece_ring.h"
-#include "side_thread.h"
+#include "side_hasher.h"
 #include "veilnote/core/engine_tuning.h"
 #include "write_behind.h"
 
@@ -29,67 +28,6 @@ std::int64_t readLittleEndian64(const unsigned char* p) {
     return static_cast<std::int64_t>(value);
 }
 
-// SHA-256 on a second thread over the pieces the calling thread decrypts into the ring.
-class SideHasher {
-public:
-    explicit SideHasher(Sha256& digest)
-        : ring_(tuning::ringPieceCount,
-                static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize),
-          thread_(ring_, [this, &digest] {
-              try {
-                  while (const PieceRing::Piece* piece = ring_.nextToDrain()) {
-                      digest.update(piece->data, piece->size);
-                      ring_.drained();
-                  }
-              } catch (...) {
-                  ring_.abandon(); // stops the calling thread at its next piece
-                  throw;
-              }
-          }) {}
-
-    // Storage to decrypt the next piece into.
-    unsigned char* nextStorage() {
-        current_ = ring_.nextToFill();
-        if (current_ == nullptr) {
-            finish(); // raises the hashing error that abandoned the ring
-            throw std::runtime_error(containerErrors::hashUpdate);
-        }
-        return current_->storage;
-    }
-    // Hands on `size` bytes at `from`, inside the storage nextStorage() gave, of which `written`
-    // bytes were used.
-    void hash(const unsigned char* from, std::size_t size, std::size_t written) {
-        ring_.noteStorageUse(written);
-        current_->data = from;
-        current_->size = size;
-        ring_.filled();
-    }
-    // Waits until every piece handed on is hashed.
-    void finish() {
-        ring_.finishFilling();
-        thread_.join();
-    }
-
-private:
-    PieceRing ring_;
-    PieceRing::Piece* current_ = nullptr;
-    SideThread thread_;
-};
-
-// Hands payload to the caller's sink from a thread of its own (see write_behind.h).
-class PayloadWriteBehind final : public PayloadSink {
-public:
-    explicit PayloadWriteBehind(PayloadSink& target)
-        : behind_([&target](const unsigned char* data, std::size_t size) {
-              target.write(data, size);
-          }) {}
-    void write(const unsigned char* data, std::size_t size) override { behind_.put(data, size); }
-    void finish() { behind_.finish(); }
-
-private:
-    WriteBehindSink behind_;
-};
-
 // Splits the decrypted stream into header, filler, payload and trailer, and keeps the running
 // digest of the body.
 class BodyReader {
@@ -97,7 +35,7 @@ public:
     // A sink that is slow to take bytes is written from a thread of its own once the body turns
     // out to be long.
     BodyReader(std::uint8_t version, PayloadSink& sink, bool sinkIsSlow)
-        : version_(version), target_(sink), sinkIsSlow_(sinkIsSlow), sink_(&sink) {}
+        : version_(version), target_(sink), sinkIsSlow_(sinkIsSlow) {}
 
     // Takes one non-empty piece of decrypted output. Returns a result when the container is
     // already decided (more bytes after the body than a version 5 trailer holds, or a first piece
@@ -152,7 +90,7 @@ public:
 
         const std::size_t payload = size - skip - tail;
         if (payload > 0) {
-            sink_->write(piece + skip, payload);
+            sink().write(piece + skip, payload);
         }
         remaining_ -= static_cast<std::int64_t>(payload);
         headerDone_ = true;
@@ -169,7 +107,6 @@ public:
         hasher_ = std::make_unique<SideHasher>(digest_);
         if (sinkIsSlow_) {
             writeBehind_ = std::make_unique<PayloadWriteBehind>(target_);
-            sink_ = writeBehind_.get();
         }
     }
     bool hashesInParallel() const { return hasher_ != nullptr; }
@@ -197,10 +134,12 @@ public:
     }
 
 private:
+    // The target, or the thread writing to it.
+    PayloadSink& sink() { return writeBehind_ ? *writeBehind_ : target_; }
+
     std::uint8_t version_;
     PayloadSink& target_;
     bool sinkIsSlow_;
-    PayloadSink* sink_; // the target, or the thread writing to it
     Sha256 digest_;
     bool headerDone_ = false;
     std::int64_t remaining_ = -1; // body bytes still expected; -1 until the first piece

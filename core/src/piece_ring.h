@@ -71,4 +71,18 @@ private:
     bool abandoned_ = false;
 };
 
+// The draining side's whole job: `use` on every piece, in order. A failure abandons the ring, so
+// that the filling side stops at its next piece, and is raised again.
+template <class Use> void drainEach(PieceRing& ring, Use use) {
+    try {
+        while (const PieceRing::Piece* piece = ring.nextToDrain()) {
+            use(*piece);
+            ring.drained();
+        }
+    } catch (...) {
+        ring.abandon();
+        throw;
+    }
+}
+
 } // namespace veilnote

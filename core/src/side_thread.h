@@ -7,6 +7,7 @@
 #include "piece_ring.h"
 
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -40,6 +41,13 @@ public:
         if (error_) {
             std::rethrow_exception(std::exchange(error_, nullptr));
         }
+    }
+
+    // For the calling thread once the job has abandoned the ring: raises the job's failure, or
+    // `otherwise` should it have had none.
+    [[noreturn]] void raiseFailure(const char* otherwise) {
+        join();
+        throw std::runtime_error(otherwise);
     }
 
 private:

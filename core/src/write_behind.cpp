@@ -10,15 +10,7 @@ namespace veilnote {
 WriteBehindSink::WriteBehindSink(Deliver deliver)
     : ring_(tuning::ringPieceCount / 2, 2 * static_cast<std::size_t>(tuning::parallelPieceSize)),
       writer_(ring_, [this, deliver = std::move(deliver)] {
-          try {
-              while (const PieceRing::Piece* piece = ring_.nextToDrain()) {
-                  deliver(piece->data, piece->size);
-                  ring_.drained();
-              }
-          } catch (...) {
-              ring_.abandon(); // stops the producing thread at its next piece
-              throw;
-          }
+          drainEach(ring_, [&](const PieceRing::Piece& piece) { deliver(piece.data, piece.size); });
       }) {}
 
 unsigned char* WriteBehindSink::room(std::size_t size) {
@@ -28,8 +20,7 @@ unsigned char* WriteBehindSink::room(std::size_t size) {
     if (current_ == nullptr) {
         current_ = ring_.nextToFill();
         if (current_ == nullptr) {
-            finish(); // raises the error that made the writer give up
-            throw std::runtime_error(containerErrors::writeFailed);
+            writer_.raiseFailure(containerErrors::writeFailed);
         }
         fill_ = 0;
     }
@@ -58,5 +49,9 @@ void WriteBehindSink::finish() {
     ring_.finishFilling();
     writer_.join();
 }
+
+PayloadWriteBehind::PayloadWriteBehind(PayloadSink& target)
+    : behind_(
+          [&target](const unsigned char* data, std::size_t size) { target.write(data, size); }) {}
 
 } // namespace veilnote

@@ -7,6 +7,8 @@
 #include "piece_ring.h"
 #include "side_thread.h"
 
+#include "veilnote/core/secret_stream.h"
+
 #include <functional>
 
 namespace veilnote {
@@ -30,6 +32,17 @@ private:
     PieceRing::Piece* current_ = nullptr;
     std::size_t fill_ = 0;
     SideThread writer_;
+};
+
+// The same for a caller's payload sink.
+class PayloadWriteBehind final : public PayloadSink {
+public:
+    explicit PayloadWriteBehind(PayloadSink& target);
+    void write(const unsigned char* data, std::size_t size) override { behind_.put(data, size); }
+    void finish() { behind_.finish(); }
+
+private:
+    WriteBehindSink behind_;
 };
 
 } // namespace veilnote
