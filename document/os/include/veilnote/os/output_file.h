@@ -1,0 +1,84 @@
+// Writing an output file so that the path cannot be turned against the user who writes it:
+//   - the result appears only complete, written to an unnamed (or private, mode 0600) temporary
+//     file beside the target and put in place in one step once it is on disk;
+//   - a symbolic link owned by another user is never followed, and nothing is ever created
+//     through a dangling link; links of the user's own (or root's) lead to their target;
+//   - unless replacing is allowed, the output is put in place only if nothing is at the path at
+//     that moment, so a file that appeared meanwhile is left alone;
+//   - a device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
+// Plain POSIX: no Qt, no exceptions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace veilnote::os {
+
+enum class ExistingOutput {
+    keep,    // fail with `exists` when anything is at the path
+    replace, // an existing regular file is replaced whole
+};
+
+// Why an output could not be opened, written or completed.
+struct OutputError {
+    enum Kind {
+        none,
+        system,       // `code` holds the errno value
+        exists,       // something is at the path, and replacing was not allowed
+        danglingLink, // the path is a symbolic link to nothing
+        foreignLink,  // the path is a symbolic link owned by another user
+    };
+    Kind kind = none;
+    int code = 0;
+
+    static OutputError fromErrno(int code) { return {system, code}; }
+    explicit operator bool() const { return kind != none; }
+    // An English sentence, as the system words its own errors ("No space left on device").
+    std::string message() const;
+};
+
+class OutputFile {
+public:
+    OutputFile(std::string path, ExistingOutput existing);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile(); // discards whatever was not committed
+
+    // Resolves the path and opens what the bytes are written to.
+    OutputError open();
+    int descriptor() const { return fd_; }
+    // A device or a pipe: the bytes go straight to it, and commit only ends the writing.
+    bool writesInPlace() const { return inPlace_; }
+
+    // Puts the complete file in place: its permissions (those of the file it replaces, or the
+    // usual ones for a new file), on disk, then under its name.
+    OutputError commit();
+    // Throws the written bytes away; a file that was at the path stays as it was.
+    void discard();
+
+private:
+    OutputError resolve();
+    OutputError createTemporary();
+    OutputError putInPlace();
+    void closeDescriptor();
+
+    std::string path_;
+    ExistingOutput existing_;
+    int dirFd_ = -1;
+    std::string name_;          // the final name in dirFd_
+    std::string temporaryName_; // a named temporary file, when the file system has no unnamed ones
+    int fd_ = -1;
+    unsigned finalMode_ = 0;
+    bool inPlace_ = false;
+    bool replacesFile_ = false;
+    bool committed_ = false;
+};
+
+// Writes all the bytes to a descriptor, across short writes and interruptions; 0 or errno.
+int writeAll(int fd, const void* data, std::size_t size);
+
+// A whole output at once: open, write, commit. On any failure nothing is left behind.
+OutputError writeWholeFile(const std::string& path, const void* data, std::size_t size,
+                           ExistingOutput existing);
+
+} // namespace veilnote::os

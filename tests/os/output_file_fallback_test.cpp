@@ -1,0 +1,120 @@
+// Output files on a file system without unnamed temporary files (O_TMPFILE) or without atomic
+// no-replace renames: openat and renameat2 are interposed to fail as such a file system does.
+#include "veilnote/os/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+bool renameNoReplaceMissing = false;
+} // namespace
+
+extern "C" int openat(int dirFd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_openat, dirFd, path, flags, mode));
+}
+
+extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath,
+                         unsigned flags) noexcept {
+    if (renameNoReplaceMissing && (flags & RENAME_NOREPLACE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, oldDir, oldPath, newDir, newPath, flags));
+}
+
+namespace veilnote::os {
+namespace {
+
+class NamedTemporaryFiles : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        renameNoReplaceMissing = GetParam();
+        char name[] = "/tmp/veilnote-fallback-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { (void)std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name));
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+                    names.emplace_back(e->d_name);
+                }
+            }
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+TEST_P(NamedTemporaryFiles, TheTemporaryIsPrivateAndGoesOnEveryWayOut) {
+    OutputFile output(path("out"), ExistingOutput::keep);
+    ASSERT_FALSE(output.open());
+    const std::vector<std::string> during = entries();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind(".out.", 0), 0u) << during[0];
+    struct stat st {};
+    ASSERT_EQ(::stat(path(during[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    output.discard();
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_P(NamedTemporaryFiles, KeepingStillRefusesAFileThatAppeared) {
+    OutputFile output(path("out"), ExistingOutput::keep);
+    ASSERT_FALSE(output.open());
+    ASSERT_EQ(writeAll(output.descriptor(), "mine", 4), 0);
+    std::ofstream(path("out")) << "theirs";
+    EXPECT_EQ(output.commit().kind, OutputError::exists);
+    EXPECT_EQ(read("out"), "theirs");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+TEST_P(NamedTemporaryFiles, NewAndReplacedFilesArrive) {
+    const std::string first = "first";
+    ASSERT_FALSE(writeWholeFile(path("out"), first.data(), first.size(), ExistingOutput::keep));
+    const std::string second = "second";
+    ASSERT_FALSE(
+        writeWholeFile(path("out"), second.data(), second.size(), ExistingOutput::replace));
+    EXPECT_EQ(read("out"), "second");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+INSTANTIATE_TEST_SUITE_P(RenameWithoutReplace, NamedTemporaryFiles, ::testing::Values(false, true));
+
+} // namespace
+} // namespace veilnote::os
