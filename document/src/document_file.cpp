@@ -2,9 +2,9 @@
 
 #include "regular_file.h"
 
+#include "veilnote/os/output_file.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace veilnote {
 namespace {
@@ -64,22 +64,11 @@ QByteArray readRegularFile(const QString& path) {
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileError(FileError::fileWriteUnknown, path, reason);
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail();
-    }
-    // Every write and the flush are checked: a full disk can let a small write through and
-    // fail only when the data reaches the file.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        fail();
-    }
-    if (!file.commit()) {
-        throw FileError(FileError::fileWriteUnknown, path, file.errorString());
+    const os::OutputError error =
+        os::writeWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                           static_cast<std::size_t>(bytes.size()), os::ExistingOutput::replace);
+    if (error) {
+        throw FileError(FileError::fileWriteUnknown, path, QString::fromStdString(error.message()));
     }
 }
 

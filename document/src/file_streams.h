@@ -4,6 +4,7 @@
 
 #include "veilnote/core/secret_stream.h"
 #include "veilnote/document/file_tool.h"
+#include "veilnote/os/output_file.h"
 
 #include <openssl/crypto.h>
 
@@ -28,6 +29,12 @@ public:
 
     bool failed() const { return failed_; }
     bool cancelled() const { return cancelled_; }
+
+    // Back to the start of the file, for a second pass over it.
+    bool rewind() {
+        setg(nullptr, nullptr, nullptr);
+        return file_.seek(0);
+    }
 
 protected:
     int_type underflow() override {
@@ -58,29 +65,32 @@ private:
     bool cancelled_ = false;
 };
 
-// Collects output into large writes. Used as the engine's output stream when encrypting and as
-// its payload sink when decrypting; the buffer is wiped, since it may hold plaintext.
+// Collects output into large writes to a descriptor. Used as the engine's output stream when
+// encrypting and as its payload sink when decrypting; the buffer is wiped, since it may hold
+// plaintext. A refused write is kept (as errno) for the caller.
 class FileOutputBuffer final : public std::streambuf, public PayloadSink {
 public:
-    explicit FileOutputBuffer(QFileDevice& file) : file_(file) {
+    explicit FileOutputBuffer(int fd) : fd_(fd) {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
+    FileOutputBuffer(const FileOutputBuffer&) = delete;
+    FileOutputBuffer& operator=(const FileOutputBuffer&) = delete;
     ~FileOutputBuffer() override { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
 
-    bool failed() const { return failed_; }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
 
-    // Writes out what is buffered; false when the file refused it.
+    // Writes out what is buffered; false when the descriptor refused it.
     bool drain() {
-        const qint64 pending = pptr() - pbase();
-        if (pending > 0 && !failed_) {
-            if (file_.write(pbase(), pending) != pending || !file_.flush()) {
-                failed_ = true;
-            } else {
-                startWriteback(pending);
+        const auto pending = static_cast<std::size_t>(pptr() - pbase());
+        if (pending > 0 && error_ == 0) {
+            error_ = os::writeAll(fd_, pbase(), pending);
+            if (error_ == 0) {
+                startWriteback(static_cast<off_t>(pending));
             }
         }
         setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return !failed_;
+        return error_ == 0;
     }
 
     void write(const unsigned char* data, std::size_t size) override {
@@ -107,25 +117,28 @@ private:
     // Asks the kernel to start putting what was just written on disk, without waiting for it:
     // the disk then works while the engine does, and the flush to disk when the file is
     // committed finds little left to do. Only a hint; devices and pipes ignore it.
-    void startWriteback(qint64 length) {
+    void startWriteback(off_t length) {
         written_ += length;
         if (written_ - writebackFrom_ < writebackStride) {
             return;
         }
-        const int fd = file_.handle();
-        if (fd >= 0) {
-            (void)::sync_file_range(fd, writebackFrom_, written_ - writebackFrom_,
-                                    SYNC_FILE_RANGE_WRITE);
-        }
+        (void)::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_,
+                                SYNC_FILE_RANGE_WRITE);
         writebackFrom_ = written_;
     }
 
-    QFileDevice& file_;
+    int fd_;
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
-    qint64 written_ = 0;
-    qint64 writebackFrom_ = 0; // the start of what has not been handed to writeback yet
-    static constexpr qint64 writebackStride = qint64{8} << 20;
-    bool failed_ = false;
+    off_t written_ = 0;
+    off_t writebackFrom_ = 0; // the start of what has not been handed to writeback yet
+    static constexpr off_t writebackStride = off_t{8} << 20;
+    int error_ = 0;
+};
+
+// Takes a payload and keeps nothing: the first pass over a container, which only verifies it.
+class DiscardingSink final : public PayloadSink {
+public:
+    void write(const unsigned char*, std::size_t) override {}
 };
 
 } // namespace veilnote

@@ -3,15 +3,16 @@
 #include "file_streams.h"
 #include "regular_file.h"
 #include "secret_text.h"
+#include "utf8_validator.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cstring>
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace veilnote {
 namespace {
@@ -49,41 +50,18 @@ std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress
     return std::nullopt;
 }
 
-// Where the result goes. A file (or a name not taken yet) is written beside the target and
-// renamed over it only once complete. A device or a pipe (/dev/null, /dev/stdout) cannot be
-// replaced that way, and must not be: it is written directly.
-class OutputTarget {
-public:
-    explicit OutputTarget(const QString& path) {
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile() && !info.isDir()) {
-            direct_ = std::make_unique<QFile>(path);
-        } else {
-            atomic_ = std::make_unique<QSaveFile>(path);
-        }
-    }
+FileToolOutcome outputFailure(const os::OutputError& error) {
+    return outcome(error.kind == os::OutputError::exists ? FileToolOutcome::outputExists
+                                                         : FileToolOutcome::outputUnwritable,
+                   QString::fromStdString(error.message()));
+}
 
-    QFileDevice& device() { return atomic_ ? static_cast<QFileDevice&>(*atomic_) : *direct_; }
-    bool open() { return device().open(QIODevice::WriteOnly); }
-    QString errorString() const {
-        return atomic_ ? atomic_->errorString() : direct_->errorString();
-    }
-
-    void discard() {
-        if (atomic_) {
-            atomic_->cancelWriting();
-        }
-    }
-    bool commit() { return atomic_ ? atomic_->commit() : direct_->flush(); }
-
-private:
-    std::unique_ptr<QSaveFile> atomic_;
-    std::unique_ptr<QFile> direct_;
-};
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // What ended an operation early, from the streams' point of view; nothing when they did not.
 std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInputBuffer& in,
-                                             const OutputTarget& output,
                                              const FileOutputBuffer& out) {
     if (in.cancelled()) {
         return outcome(FileToolOutcome::cancelled);
@@ -92,26 +70,118 @@ std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInput
         return outcome(FileToolOutcome::inputUnreadable, input.errorString());
     }
     if (out.failed()) {
-        return outcome(FileToolOutcome::outputUnwritable, output.errorString());
+        return outcome(FileToolOutcome::outputUnwritable, systemMessage(out.error()));
     }
     return std::nullopt;
 }
 
-FileToolOutcome commit(OutputTarget& output, FileOutputBuffer& out) {
-    if (!out.drain() || !output.device().flush()) {
-        const QString reason = output.errorString();
-        output.discard();
-        return outcome(FileToolOutcome::outputUnwritable, reason);
+// The result of a finished pass, streams first: a cut-off input or a refused output explains
+// whatever the engine concluded from it.
+FileToolOutcome settle(const QFile& input, const FileInputBuffer& in, FileOutputBuffer& out,
+                       const FileToolOutcome& result) {
+    if (auto failure = streamFailure(input, in, out)) {
+        return *failure;
     }
-    if (!output.commit()) {
-        return outcome(FileToolOutcome::outputUnwritable, output.errorString());
+    if (!result.succeeded()) {
+        return result;
     }
-    return outcome(FileToolOutcome::written);
+    if (!out.drain()) {
+        return outcome(FileToolOutcome::outputUnwritable, systemMessage(out.error()));
+    }
+    return result;
+}
+
+// One pass of the engine over the container, as an outcome.
+FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Secret& key) {
+    std::istream container(&in);
+    std::int32_t result = decryptMismatch;
+    try {
+        result = decryptStream(container, sink, std::string_view(key.c_str()));
+    } catch (const std::exception&) {
+        return outcome(FileToolOutcome::damaged);
+    }
+    switch (result) {
+    case decryptAccepted:
+        return outcome(FileToolOutcome::written);
+    case decryptTooOld:
+        return outcome(FileToolOutcome::versionTooOld);
+    case decryptTooNew:
+        return outcome(FileToolOutcome::versionTooNew);
+    default:
+        return outcome(FileToolOutcome::wrongPassword);
+    }
+}
+
+// Checks that a payload is text, holding none of it.
+class TextCheck final : public PayloadSink {
+public:
+    void write(const unsigned char* data, std::size_t size) override { utf8_.feed(data, size); }
+    bool isText() const { return utf8_.complete(); }
+
+private:
+    Utf8Validator utf8_;
+};
+
+// The input's identity and last change, to notice a file replaced or written between passes.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            return {};
+        }
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// Decrypts to an output that cannot be taken back (a pipe, a device, standard output): a first
+// pass checks the whole container (and, for documents, that it holds text) and writes nothing;
+// only a container that passed is decrypted again into the output. Should the second pass see
+// anything else, the file changed in between, and that is said loudly.
+FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& output,
+                                const Utf8Secret& key, bool textOnly, FileToolProgress* progress) {
+    if (progress != nullptr) {
+        progress->totalBytes = 2 * static_cast<std::uint64_t>(file.size());
+    }
+    const FileStamp before = FileStamp::of(file.handle());
+    TextCheck check;
+    const FileToolOutcome verdict = decryptOnce(in, check, key);
+    if (!verdict.succeeded() || in.failed() || in.cancelled()) {
+        return verdict;
+    }
+    if (textOnly && !check.isText()) {
+        return outcome(FileToolOutcome::notText);
+    }
+    if (!in.rewind()) {
+        return outcome(FileToolOutcome::inputUnreadable, file.errorString());
+    }
+    const FileToolOutcome written = decryptOnce(in, output, key);
+    if (in.failed() || in.cancelled()) {
+        return written;
+    }
+    if (!written.succeeded() || !(FileStamp::of(file.handle()) == before)) {
+        return outcome(
+            FileToolOutcome::inputChanged,
+            QStringLiteral("the file changed while it was read; the output is incomplete"));
+    }
+    return written;
 }
 
 template <class Operation>
 FileToolOutcome runFileOperation(const QString& inputPath, const QString& outputPath,
-                                 FileToolProgress* progress, Operation operation) {
+                                 FileToolProgress* progress, os::ExistingOutput existing,
+                                 Operation operation) {
     if (samePath(inputPath, outputPath)) {
         return outcome(FileToolOutcome::outputIsInput);
     }
@@ -119,22 +189,22 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     if (auto refused = openInput(input, progress)) {
         return *refused;
     }
-    OutputTarget output(outputPath);
-    if (!output.open()) {
-        return outcome(FileToolOutcome::outputUnwritable, output.errorString());
+    // Whatever is not committed below is thrown away when `output` goes.
+    os::OutputFile output(QFile::encodeName(outputPath).toStdString(), existing);
+    if (const os::OutputError error = output.open()) {
+        return outputFailure(error);
     }
     FileInputBuffer in(input, progress);
-    FileOutputBuffer out(output.device());
-    const FileToolOutcome result = operation(input, in, out);
-    if (auto failure = streamFailure(input, in, output, out)) {
-        output.discard();
-        return *failure;
-    }
+    FileOutputBuffer out(output.descriptor());
+    const FileToolOutcome result =
+        settle(input, in, out, operation(input, in, out, output.writesInPlace()));
     if (!result.succeeded()) {
-        output.discard();
         return result;
     }
-    return commit(output, out);
+    if (const os::OutputError error = output.commit()) {
+        return outputFailure(error);
+    }
+    return result;
 }
 
 } // namespace
@@ -155,9 +225,10 @@ std::optional<QString> decryptedPathFor(const QString& input) {
 }
 
 FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPath,
-                              const QString& password, FileToolProgress* progress) {
-    return runFileOperation(inputPath, outputPath, progress,
-                            [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out) {
+                              const QString& password, FileToolProgress* progress,
+                              os::ExistingOutput existing) {
+    return runFileOperation(inputPath, outputPath, progress, existing,
+                            [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool) {
                                 const Utf8Secret key(password);
                                 std::istream plain(&in);
                                 std::ostream container(&out);
@@ -173,29 +244,27 @@ FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPat
 }
 
 FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPath,
-                              const QString& password, FileToolProgress* progress) {
+                              const QString& password, FileToolProgress* progress,
+                              os::ExistingOutput existing) {
     return runFileOperation(
-        inputPath, outputPath, progress, [&](QFile&, FileInputBuffer& in, FileOutputBuffer& out) {
+        inputPath, outputPath, progress, existing,
+        [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool inPlace) {
             const Utf8Secret key(password);
-            std::istream container(&in);
-            std::int32_t result = decryptMismatch;
-            try {
-                result = decryptStream(container, static_cast<PayloadSink&>(out),
-                                       std::string_view(key.c_str()));
-            } catch (const std::exception&) {
-                return outcome(FileToolOutcome::damaged);
-            }
-            switch (result) {
-            case decryptAccepted:
-                return outcome(FileToolOutcome::written);
-            case decryptTooOld:
-                return outcome(FileToolOutcome::versionTooOld);
-            case decryptTooNew:
-                return outcome(FileToolOutcome::versionTooNew);
-            default:
-                return outcome(FileToolOutcome::wrongPassword);
-            }
+            // A file is put in place only once complete, so one pass suffices for it.
+            return inPlace ? decryptVerified(input, in, out, key, false, progress)
+                           : decryptOnce(in, out, key);
         });
+}
+
+FileToolOutcome writeDocumentText(const QString& inputPath, int outputFd, const QString& password) {
+    QFile input(inputPath);
+    if (auto refused = openInput(input, nullptr)) {
+        return *refused;
+    }
+    FileInputBuffer in(input, nullptr);
+    FileOutputBuffer out(outputFd);
+    const Utf8Secret key(password);
+    return settle(input, in, out, decryptVerified(input, in, out, key, true, nullptr));
 }
 
 } // namespace veilnote

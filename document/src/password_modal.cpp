@@ -52,9 +52,12 @@ void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
     case FileToolOutcome::outputIsInput:
         message = localized(keys::outputIsInput);
         return;
+    case FileToolOutcome::notText:
     case FileToolOutcome::encryptionFailed:
     case FileToolOutcome::inputUnreadable:
+    case FileToolOutcome::inputChanged:
     case FileToolOutcome::outputUnwritable:
+    case FileToolOutcome::outputExists:
         message = localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail;
         return;
     }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace veilnote {
@@ -145,24 +147,46 @@ TEST_F(FileTool, PipeIsRefusedWithoutBlocking) {
     EXPECT_FALSE(QFile::exists(path("pipe.sdat")));
 }
 
-TEST_F(FileTool, DevicesAreWrittenToNotReplaced) {
+// The devices are nodes of the test's own with the numbers of /dev/null and /dev/full, so that
+// a fault cannot replace the machine's devices.
+class FileToolDevices : public FileTool {
+protected:
+    void SetUp() override {
+        for (const auto& [name, minor] : {std::pair{"null", 3u}, std::pair{"full", 7u}}) {
+            if (::mknod(QFile::encodeName(path(name)).constData(), S_IFCHR | 0666,
+                        ::makedev(1, minor)) != 0) {
+                GTEST_SKIP() << "cannot make device nodes here";
+            }
+        }
+    }
+    bool isDevice(const char* name) const {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+    }
+};
+
+TEST_F(FileToolDevices, AreWrittenToNotReplaced) {
     put("data.bin", randomPayload(100000));
-    ASSERT_EQ(encryptFileTo(path("data.bin"), "/dev/null", "pw").kind, FileToolOutcome::written);
-    EXPECT_TRUE(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
+    ASSERT_EQ(encryptFileTo(path("data.bin"), path("null"), "pw").kind, FileToolOutcome::written);
+    ASSERT_TRUE(encryptFileTo(path("data.bin"), path("data.bin.sdat"), "pw").succeeded());
+    ASSERT_EQ(decryptFileTo(path("data.bin.sdat"), path("null"), "pw").kind,
+              FileToolOutcome::written);
+    EXPECT_TRUE(isDevice("null"));
 }
 
 // Long inputs are written from a thread of their own; a write that fails there still ends the
 // operation with the output's error.
-TEST_F(FileTool, AFullDeviceFailsTheOperation) {
+TEST_F(FileToolDevices, AFullDeviceFailsTheOperation) {
     put("big.bin", randomPayload(3 << 20));
     ASSERT_TRUE(encryptFileTo(path("big.bin"), path("big.bin.sdat"), "pw").succeeded());
     for (const bool encrypt : {true, false}) {
-        const FileToolOutcome result = encrypt
-                                           ? encryptFileTo(path("big.bin"), "/dev/full", "pw")
-                                           : decryptFileTo(path("big.bin.sdat"), "/dev/full", "pw");
+        const FileToolOutcome result =
+            encrypt ? encryptFileTo(path("big.bin"), path("full"), "pw")
+                    : decryptFileTo(path("big.bin.sdat"), path("full"), "pw");
         EXPECT_EQ(result.kind, FileToolOutcome::outputUnwritable) << encrypt;
-        EXPECT_FALSE(result.detail.isEmpty()) << encrypt;
+        EXPECT_EQ(result.detail, "No space left on device") << encrypt;
     }
+    EXPECT_TRUE(isDevice("full"));
 }
 
 TEST_F(FileTool, CancelStopsAndWritesNothing) {

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 int runThumbnailer(const QStringList& arguments, QString* errors = nullptr) {
@@ -86,6 +89,22 @@ TEST_F(Thumbnailer, ErrorsOnlyForTheOutputOrTheArguments) {
         EXPECT_EQ(runThumbnailer(arguments), 2) << arguments.join(' ').toStdString();
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"blocker"});
+}
+
+// Run as root, replacing the output path would turn a device into a PNG file. The device
+// here is a node of the test's own with the numbers of /dev/full, so a fault cannot harm the
+// machine's.
+TEST_F(Thumbnailer, ADeviceAsOutputIsWrittenToNeverReplaced) {
+    const QByteArray device = QFile::encodeName(path("full"));
+    if (::mknod(device.constData(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here";
+    }
+    QString errors;
+    EXPECT_EQ(runThumbnailer({"-s", "128", "x.vnote", path("full")}, &errors), 1);
+    EXPECT_TRUE(errors.contains("No space left on device")) << errors.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(device.constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // veilnote-thumbnailer: the freedesktop thumbnailer for Veilnote documents.
 // Usage: veilnote-thumbnailer -s SIZE INPUT OUTPUT
 #include "thumbnail_provider.h"
+#include "veilnote/os/process_hardening.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,6 +25,7 @@ int usage(const char* problem) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    veilnote::os::hardenProcess();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 

@@ -1,8 +1,10 @@
 #include "thumbnail_provider.h"
 
+#include "veilnote/os/output_file.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 namespace veilnote {
 
@@ -20,14 +22,12 @@ ThumbnailProvider::Result ThumbnailProvider::provideThumbnail(int size,
     if (!scaled.save(&buffer, "PNG")) {
         return {false, QStringLiteral("cannot encode the picture")};
     }
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, output + QStringLiteral(": ") + reason};
-    }
-    if (!file.commit()) {
-        return {false, output + QStringLiteral(": ") + file.errorString()};
+    // A device at the output path is written to, never replaced by the picture.
+    const veilnote::os::OutputError error = veilnote::os::writeWholeFile(
+        QFile::encodeName(output).toStdString(), png.constData(),
+        static_cast<std::size_t>(png.size()), veilnote::os::ExistingOutput::replace);
+    if (error) {
+        return {false, output + QStringLiteral(": ") + QString::fromStdString(error.message())};
     }
     return {true, {}};
 }

@@ -39,7 +39,8 @@ private:
 QByteArray readRegularFile(const QString& path);
 
 // Replaces the file at path with bytes, all or nothing: on any failure the previous file, if
-// there was one, stays untouched and no partial file is left.
+// there was one, stays untouched and no partial file is left. A symbolic link leads to its
+// target only when it is the user's own (or root's); see os/output_file.h.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The counterparts of the platform's document reading and writing.

@@ -1,7 +1,11 @@
 // Encrypting any file into a container beside it, and a container back into its file. The data
 // streams from the input through the engine into a temporary file beside the output, so memory
 // stays the same whatever the size, and the output appears only complete and only on success.
+// A device or a pipe cannot be written that way; a container decrypted to one is checked whole
+// first, so that nothing of an unverified payload ever goes out.
 #pragma once
+
+#include "veilnote/os/output_file.h"
 
 #include <QString>
 
@@ -31,23 +35,35 @@ struct FileToolOutcome {
         versionTooOld,    // decrypt status 2
         versionTooNew,    // decrypt status 3
         damaged,          // decrypt status 4: the engine rejected the container
+        notText,          // a document whose payload is not UTF-8 text
         encryptionFailed, // the engine failed while encrypting
         inputUnreadable,  // missing, unreadable, or not a regular file
+        inputChanged,     // the input changed between the check and the writing pass
         outputUnwritable, // the output could not be created, written or completed
+        outputExists,     // something is at the output path and replacing was not allowed
         outputIsInput,    // the output would replace the input
         cancelled,
     };
 
     Kind kind;
-    QString detail; // for the unreadable and unwritable cases: what the system reported
+    QString detail; // for the input and output cases: what the system reported
 
     bool succeeded() const { return kind == written; }
 };
 
-// Both leave the previous file at `output` untouched unless they return `written`.
+// Both leave the previous file at `output` untouched unless they return `written`. The output
+// follows the rules of os::OutputFile; `existing` says whether a file there may be replaced.
 FileToolOutcome encryptFileTo(const QString& input, const QString& output, const QString& password,
-                              FileToolProgress* progress = nullptr);
+                              FileToolProgress* progress = nullptr,
+                              os::ExistingOutput existing = os::ExistingOutput::replace);
 FileToolOutcome decryptFileTo(const QString& input, const QString& output, const QString& password,
-                              FileToolProgress* progress = nullptr);
+                              FileToolProgress* progress = nullptr,
+                              os::ExistingOutput existing = os::ExistingOutput::replace);
+
+// Writes the text of the document at `input` to an open descriptor (standard output), in fixed
+// memory. The whole container and its text are checked in a first pass that writes nothing;
+// only then does a second pass write. A file changed between the passes fails loudly as
+// inputChanged, after part of the text may have gone out.
+FileToolOutcome writeDocumentText(const QString& input, int outputFd, const QString& password);
 
 } // namespace veilnote
