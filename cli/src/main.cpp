@@ -1,11 +1,11 @@
 // veilnote-cli: the headless front end of the file encryption tool and of documents.
 #include "password_input.h"
 #include "usage.h"
-#include "veilnote/document/document_file.h"
 #include "veilnote/document/file_tool.h"
 #include "veilnote/document/password_sheet.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
+#include "veilnote/os/process_hardening.h"
 #include "veilnote/resources/string_table.h"
 
 #include <QCommandLineParser>
@@ -13,16 +13,18 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace veilnote::cli {
 namespace {
 
 enum ExitCode {
     exitOk = 0,
+    // A wrong password and a damaged container end alike: telling a padding error from a digest
+    // mismatch would let anyone who can run the tool on a crafted file decrypt it piece by piece.
     exitWrongPassword = 1,
     exitTooOld = 2,
     exitTooNew = 3,
-    exitDamaged = 4,
     exitNotText = 5,
     exitUsage = 64,
     exitPassword = 65,
@@ -132,12 +134,12 @@ QString askTwiceOrOnce(const Options& options, bool twice) {
         }
         return *first;
     } catch (const PasswordError& error) {
-        fail(exitNoInput, error.message);
+        fail(error.kind == PasswordError::unusable ? exitPassword : exitNoInput, error.message);
     }
 }
 
-// Checks the input and output names before the password is asked for.
-QString outputFor(const Options& options) {
+// The input must be a regular file; checked before the password is asked for.
+void checkInput(const Options& options) {
     const QFileInfo input(options.input);
     if (!input.exists()) {
         fail(exitNoInput, options.input + QStringLiteral(": no such file"));
@@ -145,6 +147,11 @@ QString outputFor(const Options& options) {
     if (!input.isFile()) {
         fail(exitNoInput, options.input + QStringLiteral(": not a regular file"));
     }
+}
+
+// The output name, checked before the password is asked for. What is found here is checked
+// again when the output is put in place, since the path may change meanwhile.
+QString outputFor(const Options& options) {
     QString output = options.output;
     if (output.isEmpty()) {
         if (options.command == QLatin1String("encrypt")) {
@@ -163,30 +170,30 @@ QString outputFor(const Options& options) {
     return output;
 }
 
-void runFileCommand(const Options& options) {
-    const QString output = outputFor(options);
-    const bool encrypt = options.command == QLatin1String("encrypt");
-    const QString password = askTwiceOrOnce(options, encrypt);
-    if (encrypt && password.isEmpty()) {
-        fail(exitPassword, localized(keys::emptyPassword));
-    }
-    const FileToolOutcome outcome = encrypt ? encryptFileTo(options.input, output, password)
-                                            : decryptFileTo(options.input, output, password);
+// Ends the command as the outcome says.
+void finish(const FileToolOutcome& outcome, const Options& options, const QString& output) {
     switch (outcome.kind) {
     case FileToolOutcome::written:
         return;
     case FileToolOutcome::wrongPassword:
-        fail(exitWrongPassword, localized(keys::wrongPassword));
+    case FileToolOutcome::damaged:
+        fail(exitWrongPassword, localized(keys::wrongPasswordOrDamaged));
     case FileToolOutcome::versionTooOld:
         fail(exitTooOld, localized(keys::versionTooOld));
     case FileToolOutcome::versionTooNew:
         fail(exitTooNew, localized(keys::versionTooNew));
-    case FileToolOutcome::damaged:
-        fail(exitDamaged, localized(keys::wrongPasswordOrCorrupted));
+    case FileToolOutcome::notText:
+        fail(exitNotText,
+             localizedWithError(keys::wrongPasswordOrCorrupted,
+                                DocumentContentError(DocumentContentError::invalidText).what()));
     case FileToolOutcome::inputUnreadable:
         fail(exitNoInput, options.input + QStringLiteral(": ") + outcome.detail);
+    case FileToolOutcome::inputChanged:
+        fail(exitIoError, options.input + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::outputIsInput:
         fail(exitCannotCreate, localized(keys::outputIsInput));
+    case FileToolOutcome::outputExists:
+        fail(exitCannotCreate, output + QStringLiteral(" exists; use --force to replace it"));
     case FileToolOutcome::outputUnwritable:
         fail(exitCannotCreate, output + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::encryptionFailed:
@@ -195,35 +202,25 @@ void runFileCommand(const Options& options) {
     }
 }
 
+void runFileCommand(const Options& options) {
+    checkInput(options);
+    const QString output = outputFor(options);
+    const bool encrypt = options.command == QLatin1String("encrypt");
+    const QString password = askTwiceOrOnce(options, encrypt);
+    if (encrypt && password.isEmpty()) {
+        fail(exitPassword, localized(keys::emptyPassword));
+    }
+    const auto existing = options.force ? os::ExistingOutput::replace : os::ExistingOutput::keep;
+    finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing)
+                   : decryptFileTo(options.input, output, password, nullptr, existing),
+           options, output);
+}
+
 void runShow(const Options& options) {
-    VeilnoteDocument document;
-    try {
-        document = readDocument(options.input);
-    } catch (const FileError& error) {
-        fail(exitNoInput, QString::fromUtf8(error.what()));
-    }
-    try {
-        document.decrypt(askTwiceOrOnce(options, false));
-    } catch (const VeilnoteError& error) {
-        switch (error.errorCase()) {
-        case VeilnoteError::wrongPassword:
-            fail(exitWrongPassword, localized(keys::wrongPassword));
-        case VeilnoteError::preV4:
-            fail(exitTooOld, localized(keys::versionTooOld));
-        case VeilnoteError::postV5:
-            fail(exitTooNew, localized(keys::versionTooNew));
-        default:
-            fail(exitDamaged, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
-        }
-    } catch (const DocumentContentError& error) {
-        fail(exitNotText, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
-    }
-    const QByteArray text = document.plain.toUtf8();
-    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) !=
-            static_cast<std::size_t>(text.size()) ||
-        std::fflush(stdout) != 0) {
-        fail(exitIoError, QStringLiteral("cannot write to standard output"));
-    }
+    checkInput(options);
+    const QString password = askTwiceOrOnce(options, false);
+    finish(writeDocumentText(options.input, STDOUT_FILENO, password), options,
+           QStringLiteral("standard output"));
 }
 
 } // namespace
@@ -231,6 +228,7 @@ void runShow(const Options& options) {
 
 int main(int argc, char* argv[]) {
     using namespace veilnote::cli;
+    veilnote::os::hardenProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veilnote-cli"));
     // Messages use the displayed English wording of the application's keys.

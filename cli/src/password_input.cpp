@@ -2,42 +2,102 @@
 
 #include <openssl/crypto.h>
 
-#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace veilnote::cli {
 namespace {
 
-// Reads up to the first line break; the bytes read are wiped once turned into text.
+constexpr std::size_t readSize = 64 * 1024;
+
+// Bytes of a password on their way in: wiped when they grow and when they go.
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    ~SecretBytes() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+
+    char* spaceFor(std::size_t count) {
+        if (bytes_.size() - size_ < count) {
+            std::vector<char> larger(std::max(bytes_.size() * 2, size_ + count));
+            if (size_ > 0) {
+                std::memcpy(larger.data(), bytes_.data(), size_);
+                OPENSSL_cleanse(bytes_.data(), bytes_.size());
+            }
+            bytes_.swap(larger);
+        }
+        return bytes_.data() + size_;
+    }
+    void grow(std::size_t count) { size_ += count; }
+    void shrink(std::size_t size) { size_ = size; }
+    const char* data() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<char> bytes_;
+    std::size_t size_ = 0;
+};
+
+PasswordError systemError(const QString& source) {
+    return {PasswordError::unreadable,
+            source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))};
+}
+
+// The password text of a line, or why the line holds none.
+QString passwordText(const SecretBytes& line, const QString& source) {
+    const QByteArrayView bytes(line.data(), static_cast<qsizetype>(line.size()));
+    if (bytes.contains('\0')) {
+        throw PasswordError{PasswordError::unusable,
+                            source + QStringLiteral(": the password holds a NUL byte")};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        throw PasswordError{PasswordError::unusable,
+                            source + QStringLiteral(": the password is not UTF-8 text")};
+    }
+    return text;
+}
+
+// Reads up to the first line break, in large reads.
 QString readLine(int fd, const QString& source) {
-    QByteArray bytes;
-    char c = 0;
+    SecretBytes line;
     for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
+        char* space = line.spaceFor(readSize);
+        const ssize_t n = ::read(fd, space, readSize);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            throw PasswordError{source + QStringLiteral(": ") +
-                                QString::fromLocal8Bit(std::strerror(errno))};
+            throw systemError(source);
         }
-        if (n == 0 || c == '\n') {
+        if (n == 0) {
             break;
         }
-        bytes.append(c);
+        if (const void* end = std::memchr(space, '\n', static_cast<std::size_t>(n))) {
+            line.grow(static_cast<std::size_t>(static_cast<const char*>(end) - space));
+            break;
+        }
+        line.grow(static_cast<std::size_t>(n));
+        if (line.size() > maximumPasswordBytes) {
+            throw PasswordError{PasswordError::unusable,
+                                source + QStringLiteral(": the password is longer than %1 MiB")
+                                             .arg(maximumPasswordBytes >> 20)};
+        }
     }
-    if (bytes.endsWith('\r')) {
-        bytes.chop(1);
+    if (line.size() > 0 && line.data()[line.size() - 1] == '\r') {
+        line.shrink(line.size() - 1);
     }
-    QString text = QString::fromUtf8(bytes);
-    OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return text;
+    return passwordText(line, source);
 }
 
 class FileDescriptor {
@@ -56,6 +116,31 @@ private:
     int fd_;
 };
 
+// Echo off while the password is typed, and back on whatever happens.
+class HiddenInput {
+public:
+    explicit HiddenInput(int tty) : tty_(tty), active_(::tcgetattr(tty, &saved_) == 0) {
+        if (active_) {
+            termios hidden = saved_;
+            hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            hidden.c_lflag |= ECHONL;
+            ::tcsetattr(tty_, TCSAFLUSH, &hidden);
+        }
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+    ~HiddenInput() {
+        if (active_) {
+            ::tcsetattr(tty_, TCSAFLUSH, &saved_);
+        }
+    }
+
+private:
+    int tty_;
+    termios saved_{};
+    bool active_;
+};
+
 } // namespace
 
 std::optional<QString> askOnTerminal(const QString& prompt) {
@@ -66,35 +151,14 @@ std::optional<QString> askOnTerminal(const QString& prompt) {
     const QByteArray promptBytes = prompt.toLocal8Bit();
     (void)!::write(tty.get(), promptBytes.constData(),
                    static_cast<std::size_t>(promptBytes.size()));
-
-    termios saved{};
-    const bool canHide = ::tcgetattr(tty.get(), &saved) == 0;
-    if (canHide) {
-        termios hidden = saved;
-        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        hidden.c_lflag |= ECHONL;
-        ::tcsetattr(tty.get(), TCSAFLUSH, &hidden);
-    }
-    QString password;
-    try {
-        password = readLine(tty.get(), QStringLiteral("terminal"));
-    } catch (...) {
-        if (canHide) {
-            ::tcsetattr(tty.get(), TCSAFLUSH, &saved);
-        }
-        throw;
-    }
-    if (canHide) {
-        ::tcsetattr(tty.get(), TCSAFLUSH, &saved);
-    }
-    return password;
+    const HiddenInput hidden(tty.get());
+    return readLine(tty.get(), QStringLiteral("terminal"));
 }
 
 QString readPasswordFile(const QString& path) {
     const FileDescriptor file(::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        throw PasswordError{path + QStringLiteral(": ") +
-                            QString::fromLocal8Bit(std::strerror(errno))};
+        throw systemError(path);
     }
     return readLine(file.get(), path);
 }

@@ -1,14 +1,24 @@
 // Where the command line takes a password from: the terminal without echo, a file, or an open
 // file descriptor. Never from an argument or the environment, where other users and logs see it.
+// Passwords are text: input that holds a NUL byte or is not UTF-8 is refused, never altered, so
+// that two different byte strings can never stand for the same password.
 #pragma once
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace veilnote::cli {
 
+inline constexpr std::size_t maximumPasswordBytes = std::size_t{64} << 20;
+
 struct PasswordError {
+    enum Kind {
+        unreadable, // the file or descriptor could not be read
+        unusable,   // read, but no password text (NUL byte, not UTF-8, too long)
+    };
+    Kind kind;
     QString message;
 };
 

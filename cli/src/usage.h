@@ -32,7 +32,7 @@ OPTIONS
         Writes the result to PATH instead of the default name.
     -f, --force
         Replaces an existing output file. Without it an existing file is kept and
-        the command fails.
+        the command fails, also when the file appears while the command runs.
     --password-file PATH
         Reads the password from the first line of PATH.
     --password-fd N
@@ -46,25 +46,34 @@ OPTIONS
 PASSWORD
     Without --password-file or --password-fd the password is asked on the
     terminal, without echo. It is never taken from an argument or from the
-    environment, where other users and logs could see it.
+    environment, where other users and logs could see it. A password is text:
+    input that holds a NUL byte or is not UTF-8 is refused, never altered.
 
+OUTPUT
     The output appears only when the whole operation has succeeded; a failed or
     interrupted run leaves no partial file and never touches an existing one.
-    Memory use does not grow with the size of the file.
+    Decrypting to a pipe or a device (-o /dev/stdout), and show, check the whole
+    container first and write only when it has checked out. Memory use does not
+    grow with the size of the file.
+
+    A symbolic link at the output path is followed only when it belongs to you
+    (or to root); one planted by another user, or one that leads nowhere, is
+    refused. The program writes no core dump, and other processes of the same
+    user cannot read its memory.
 
 EXIT STATUS
     0    success
-    1    wrong password (or the container does not check out)
+    1    wrong password or damaged file (the two are not told apart)
     2    the file was written by an older version and cannot be read
     3    the file was written by a newer version and cannot be read
-    4    wrong password or damaged file
     5    the document holds no text
     64   usage error: unknown option, missing or extra argument
-    65   unusable password: empty when encrypting, or the two entries differ
+    65   unusable password: empty when encrypting, the two entries differ, or
+         not text (a NUL byte, not UTF-8)
     66   the input is missing, unreadable or not a regular file
     73   the output exists (see --force), would replace the input, or cannot be
          created or written
-    74   encryption failed, or standard output could not be written
+    74   encryption failed, or the input changed while it was read
 
 EXAMPLES
     veilnote-cli encrypt report.pdf

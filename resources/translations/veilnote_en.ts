@@ -175,5 +175,9 @@
         <source>encrypted files</source>
         <translation>Encrypted files</translation>
     </message>
+    <message>
+        <source>wrong password or damaged file</source>
+        <translation>Wrong password or damaged file.</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,6 @@
-// veilnote-cli as scripts use it: command lines, files, exit codes and messages.
+// veilnote-cli as scripts use it: command lines, files, exit codes and messages, and as an
+// attacker or an unlucky user would use it.
+#include "qt_containers.h"
 #include "veilnote/document/document_file.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veilnote {
 namespace {
@@ -19,10 +24,18 @@ struct CliRun {
 
 class Cli : public ::testing::Test {
 protected:
-    // Runs the tool in the test folder; `password` goes to standard input for --password-fd 0.
-    CliRun run(QStringList arguments, const QByteArray& input = {}) const {
+    // Runs the tool in the test folder; `input` goes to its standard input.
+    CliRun run(QStringList arguments, const QByteArray& input = {},
+               const QStringList& environment = {}) const {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
+        if (!environment.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString& entry : environment) {
+                env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+            }
+            process.setProcessEnvironment(env);
+        }
         process.start(QStringLiteral(VEILNOTE_CLI), arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -32,8 +45,10 @@ protected:
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
-    CliRun withPassword(const QString& password, QStringList arguments) const {
-        return run(QStringList{"--password-fd", "0"} + arguments, password.toUtf8() + "\n");
+    CliRun withPassword(const QString& password, QStringList arguments,
+                        const QStringList& environment = {}) const {
+        return run(QStringList{"--password-fd", "0"} + arguments, password.toUtf8() + "\n",
+                   environment);
     }
     void put(const QString& name, const QByteArray& bytes) const {
         QFile f(dir_.filePath(name));
@@ -114,7 +129,7 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
     } cases[] = {
         {"version 3", {"decrypt", "v3.sdat"}, "pw", 2, "older version"},
         {"version 6", {"decrypt", "v6.sdat"}, "pw", 3, "newer version"},
-        {"engine error", {"decrypt", "short.sdat"}, "pw", 4, "Wrong password or damaged file"},
+        {"engine error", {"decrypt", "short.sdat"}, "pw", 1, "Wrong password or damaged file."},
         {"empty password", {"encrypt", "-o", "x.sdat", "notes.txt"}, "", 65, "must not be empty"},
         {"no extension", {"decrypt", "container"}, "pw", 73, "no extension"},
         {"output is input",
@@ -152,12 +167,225 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
     EXPECT_EQ(read("notes.txt"), "text");
 }
 
-TEST_F(Cli, WrongPasswordIsStatusOneOrFour) {
+// A digest that does not match (status 1) and padding that does not check out (status 4) must
+// look the same from outside, or the tool becomes a padding oracle.
+TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
+    // An inner plaintext sealed without padding, ending in a zero byte: invalid padding.
+    test::InnerPlaintext inner = test::innerFor(test::bytesOf("text"), 0);
+    inner.extra.assign(16 - (inner.serialize().size() % 16), 0);
+    const QByteArray badPadding = test::toQByteArray(test::seal(5, inner.serialize(), "pw", false));
+    std::int32_t status = statusMismatch;
+    std::size_t length = 0;
+    std::free(decryptFromBuffer(reinterpret_cast<const unsigned char*>(badPadding.constData()),
+                                static_cast<std::size_t>(badPadding.size()), "pw", &status,
+                                &length));
+    ASSERT_EQ(status, statusError);
+    put("padding.sdat", badPadding);
+    put("digest.sdat", test::badDigestContainer("pw"));
     put("notes.txt", "text");
     ASSERT_EQ(withPassword("right", {"encrypt", "notes.txt"}).exitCode, 0);
-    const CliRun r = withPassword("wrong", {"decrypt", "notes.txt.sdat", "-o", "out"});
-    EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 4) << r.exitCode;
+
+    QStringList answers;
+    for (const char* file : {"padding.sdat", "digest.sdat", "notes.txt.sdat"}) {
+        const CliRun r = withPassword("pw", {"decrypt", file, "-o", "out"});
+        EXPECT_EQ(r.exitCode, 1) << file;
+        answers.append(r.err);
+    }
+    EXPECT_EQ(answers[0].toStdString(), answers[1].toStdString());
+    EXPECT_EQ(answers[1].toStdString(), answers[2].toStdString());
+    EXPECT_EQ(answers[0].toStdString(), "veilnote-cli: Wrong password or damaged file.\n");
     EXPECT_FALSE(QFile::exists(dir_.filePath("out")));
+}
+
+// Decrypting into a pipe cannot be taken back: nothing may go out before the whole container
+// has checked out. The container is long enough for the engine's threaded path.
+TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
+    put("big.bin", test::toQByteArray(test::randomBytes(3 << 20, 7)));
+    ASSERT_EQ(withPassword("pw", {"encrypt", "big.bin"}).exitCode, 0);
+    QByteArray container = read("big.bin.sdat");
+    for (const qsizetype at : {container.size() - 40, container.size() - 1, qsizetype{100000}}) {
+        QByteArray damaged = container;
+        damaged[at] = static_cast<char>(damaged[at] ^ 1);
+        put("damaged.sdat", damaged);
+        const CliRun r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "damaged.sdat"});
+        EXPECT_EQ(r.exitCode, 1) << at;
+        EXPECT_TRUE(r.out.isEmpty()) << at << ": " << r.out.size() << " bytes went out";
+    }
+    const CliRun good = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "big.bin.sdat"});
+    EXPECT_EQ(good.exitCode, 0);
+
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = QString(300000, QChar(u'x'));
+    writeDocument(dir_.filePath("long.vnote"), document);
+    QByteArray note = read("long.vnote");
+    note[note.size() - 20] = static_cast<char>(note[note.size() - 20] ^ 1);
+    put("long.vnote", note);
+    const CliRun shown = withPassword("pw", {"show", "long.vnote"});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_TRUE(shown.out.isEmpty());
+}
+
+// A container that another writer changes between the checking and the writing pass fails
+// loudly: part of its text may have gone out, and the exit status must say so.
+TEST_F(Cli, AContainerChangedBetweenThePassesFailsLoudly) {
+    put("big.bin", test::toQByteArray(test::randomBytes(1 << 20, 5)));
+    ASSERT_EQ(withPassword("pw", {"encrypt", "big.bin"}).exitCode, 0);
+    const QStringList probe{QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
+                            QStringLiteral("VEILNOTE_PROBE_CHANGE=") +
+                                dir_.filePath("big.bin.sdat"),
+                            QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    const CliRun r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "big.bin.sdat"}, probe);
+    EXPECT_EQ(r.exitCode, 74) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("changed while it was read")) << r.err.toStdString();
+}
+
+// What another user, a planted file or a broken password source can do to a run. Each row
+// must end with its exit status and message and leave the files as they were.
+TEST_F(Cli, HostileInputsAreRefused) {
+    put("notes.txt", "secret text");
+    ASSERT_EQ(withPassword("pw", {"encrypt", "notes.txt"}).exitCode, 0);
+    QFile::remove(dir_.filePath("notes.txt"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("theirs"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("theirs/loot"), dir_.filePath("notes.txt")));
+    put("nul-first", QByteArray("\0pw\n", 4));
+    put("nul-inside", QByteArray("p\0w\n", 4));
+    put("latin1", "\xff\xfe\n");
+    put("stray", "\x80\x81\n");
+    put("overlong", "\xc0\xaf\n");
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray standardInput;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"dangling link as output",
+         {"--password-fd", "0", "decrypt", "notes.txt.sdat"},
+         "pw\n",
+         73,
+         "dangling symbolic link"},
+        {"password file starting with NUL",
+         {"--password-file", "nul-first", "encrypt", "-o", "a.sdat", "notes.txt.sdat"},
+         {},
+         65,
+         "NUL byte"},
+        {"password with NUL inside",
+         {"--password-file", "nul-inside", "decrypt", "-o", "a", "notes.txt.sdat"},
+         {},
+         65,
+         "NUL byte"},
+        {"password descriptor with NUL",
+         {"--password-fd", "0", "decrypt", "-o", "a", "notes.txt.sdat"},
+         QByteArray("p\0w", 3),
+         65,
+         "NUL byte"},
+        {"password not UTF-8 (Latin-1)",
+         {"--password-file", "latin1", "encrypt", "-o", "a.sdat", "notes.txt.sdat"},
+         {},
+         65,
+         "not UTF-8"},
+        {"password not UTF-8 (stray bytes)",
+         {"--password-fd", "0", "encrypt", "-o", "a.sdat", "notes.txt.sdat"},
+         "\x80\x81\n",
+         65,
+         "not UTF-8"},
+        {"password not UTF-8 (overlong)",
+         {"--password-file", "overlong", "encrypt", "-o", "a.sdat", "notes.txt.sdat"},
+         {},
+         65,
+         "not UTF-8"},
+    };
+    const QStringList before = files();
+    for (const auto& c : cases) {
+        const CliRun r = run(c.arguments, c.standardInput);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(files().join(' ').toStdString(), before.join(' ').toStdString()) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath("theirs/loot")));
+}
+
+// A long password is read whole, to its last byte.
+TEST_F(Cli, ALongPasswordCountsToItsLastByte) {
+    put("data", "payload");
+    QByteArray longPassword(1 << 20, 'a');
+    longPassword[(1 << 20) - 1] = 'b';
+    put("long", longPassword + "\n");
+    longPassword[(1 << 20) - 1] = 'c';
+    put("other", longPassword + "\n");
+    ASSERT_EQ(run({"--password-file", "long", "encrypt", "data"}).exitCode, 0);
+    EXPECT_EQ(run({"--password-file", "other", "decrypt", "-o", "out", "data.sdat"}).exitCode, 1);
+    EXPECT_EQ(run({"--password-file", "long", "decrypt", "-o", "out", "data.sdat"}).exitCode, 0);
+    EXPECT_EQ(read("out"), "payload");
+}
+
+TEST_F(Cli, AFileThatAppearsDuringTheRunIsKeptWithoutForce) {
+    put("notes.txt", "text");
+    const QStringList probe{QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
+                            QStringLiteral("VEILNOTE_PROBE_APPEAR=") + dir_.filePath("out.sdat"),
+                            QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    const CliRun kept = withPassword("pw", {"encrypt", "-o", "out.sdat", "notes.txt"}, probe);
+    EXPECT_EQ(kept.exitCode, 73) << kept.err.toStdString();
+    EXPECT_TRUE(kept.err.contains("--force")) << kept.err.toStdString();
+    EXPECT_EQ(read("out.sdat"), "theirs");
+    EXPECT_EQ(files().join(' ').toStdString(), "notes.txt out.sdat");
+
+    QFile::remove(dir_.filePath("out.sdat"));
+    const CliRun forced =
+        withPassword("pw", {"--force", "encrypt", "-o", "out.sdat", "notes.txt"}, probe);
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_EQ(read("out.sdat").left(2), QByteArray("\x05\x00", 2));
+}
+
+// In a shared folder such as /tmp another user plants the output name as a link into a folder
+// of theirs. Making a link of another user needs root.
+TEST_F(Cli, ALinkPlantedByAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a link to another user";
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("shared"));
+    ASSERT_EQ(::chmod(dir_.filePath("shared").toLocal8Bit().constData(), 01777), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("theirs"));
+    put("shared/report.txt", "secret text");
+    ASSERT_EQ(withPassword("pw", {"encrypt", "shared/report.txt"}).exitCode, 0);
+    QFile::remove(dir_.filePath("shared/report.txt"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("theirs/loot"), dir_.filePath("shared/report.txt")));
+    ASSERT_EQ(::lchown(dir_.filePath("shared/report.txt").toLocal8Bit().constData(), 65534, 65534),
+              0);
+    for (const QStringList& force : {QStringList{}, QStringList{"--force"}}) {
+        const CliRun r =
+            withPassword("pw", force + QStringList{"decrypt", "shared/report.txt.sdat"});
+        EXPECT_EQ(r.exitCode, 73) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("owned by another user")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath("theirs/loot")));
+}
+
+// A full file system says so, and leaves no partial file. Needs a small file system of its
+// own, mounted in a private mount namespace.
+TEST_F(Cli, AFullDiskSaysSoAndLeavesNothing) {
+    put("big.bin", test::toQByteArray(test::randomBytes(1 << 20, 3)));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("small"));
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    process.start("unshare", {"-m", "sh", "-c",
+                              "mount -t tmpfs -o size=64k tmpfs small || exit 77; "
+                              "echo pw | \"$0\" --password-fd 0 encrypt -o small/big.sdat big.bin; "
+                              "status=$?; ls -A small; exit $status",
+                              VEILNOTE_CLI});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit ||
+        err.contains("unshare")) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    EXPECT_EQ(process.exitCode(), 73);
+    EXPECT_TRUE(err.contains("No space left on device")) << err.toStdString();
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.isEmpty()) << "left behind: " << out.toStdString();
 }
 
 TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {

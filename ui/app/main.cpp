@@ -1,4 +1,5 @@
 // Veilnote: the editor of encrypted text documents.
+#include "veilnote/os/process_hardening.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/typing/x11_desktop.h"
 #include "veilnote/ui/document_prompts.h"
@@ -42,6 +43,7 @@ void setIdentity() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    veilnote::os::hardenProcess();
     QCommandLineParser parser;
     describe(parser);
     if (asksForInformation(argc, argv)) {

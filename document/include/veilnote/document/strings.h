@@ -47,6 +47,10 @@ inline constexpr const char* outputIsInput =
     QT_TRANSLATE_NOOP("Veilnote", "output would replace input");
 inline constexpr const char* encryptedFilesFilter =
     QT_TRANSLATE_NOOP("Veilnote", "encrypted files");
+// The command line's one message for every failure after the header, so that it cannot tell
+// a wrong password from a damaged container.
+inline constexpr const char* wrongPasswordOrDamaged =
+    QT_TRANSLATE_NOOP("Veilnote", "wrong password or damaged file");
 
 // Document machinery of the desktop: menus, file dialogs, prompts
 inline constexpr const char* fileMenu = QT_TRANSLATE_NOOP("Veilnote", "file menu");
@@ -92,7 +96,7 @@ inline constexpr const char* all[] = {password,       repeat,
                                       selectAll,      untitled,
                                       documentFilter, allFilesFilter,
                                       openFailed,     saveFailed,
-                                      saveChanges};
+                                      saveChanges,    wrongPasswordOrDamaged};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.
