@@ -228,7 +228,7 @@ void runShow(const Options& options) {
 
 int main(int argc, char* argv[]) {
     using namespace veilnote::cli;
-    veilnote::os::hardenProcess();
+    veilnote::os::hardenProcess("veilnote-cli");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veilnote-cli"));
     // Messages use the displayed English wording of the application's keys.

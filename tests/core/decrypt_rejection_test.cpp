@@ -43,10 +43,20 @@ Bytes padToBlocks(Bytes inner) {
     return inner;
 }
 
-Bytes header(std::uint8_t version, std::size_t saltBytes) {
-    Bytes out{version, 0x00};
-    out.resize(2 + saltBytes, 0x42);
+// `head` followed by `fill` up to `size` bytes. Built by filling first and writing the head
+// over it: a list that is then resized makes GCC 12 at -O3 warn about bounds it cannot see.
+Bytes startingWith(std::initializer_list<unsigned char> head, std::size_t size,
+                   unsigned char fill) {
+    Bytes out(std::max(size, head.size()), fill);
+    std::size_t i = 0;
+    for (const unsigned char byte : head) {
+        out[i++] = byte;
+    }
     return out;
+}
+
+Bytes header(std::uint8_t version, std::size_t saltBytes) {
+    return startingWith({version, 0x00}, 2 + saltBytes, 0x42);
 }
 
 struct Case {
@@ -170,16 +180,12 @@ const Case cases[] = {
      result(1)},
     {"FillerReachesPastFirstPiece",
      [] {
-         Bytes inner{200, 0, 0, 0, 0, 0, 0, 0, 250};
-         inner.resize(40, 0x11);
-         return seal(5, inner, password, true);
+         return seal(5, startingWith({200, 0, 0, 0, 0, 0, 0, 0, 250}, 40, 0x11), password, true);
      },
      result(1)},
     {"Version4SingleBlockWithoutDigest",
      [] {
-         Bytes inner{1, 0, 0, 0, 0, 0, 0, 0, 0};
-         inner.resize(16, 0x11);
-         return seal(4, inner, password, false);
+         return seal(4, startingWith({1, 0, 0, 0, 0, 0, 0, 0, 0}, 16, 0x11), password, false);
      },
      result(1)},
 };

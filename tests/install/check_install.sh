@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the result with the desktop's own tools:
 # the desktop entry, the AppStream metadata, the MIME database built from our MIME XML, and the
-# installed thumbnailer run through the command line of its .thumbnailer entry.
-# Usage: check_install.sh BUILD_DIR MIME_QUERY
+# installed thumbnailer run through the command line of its .thumbnailer entry. With --hardened
+# (optimised builds without sanitizers), hardening-check must pass on the installed programs.
+# Usage: check_install.sh BUILD_DIR MIME_QUERY [--hardened]
 set -euo pipefail
 build=$1
 mime_query=$2
+hardened=${3:-}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -42,4 +44,9 @@ command=${command//%u/file:\/\/$stage\/missing.vnote}
 command=${command//%o/$out}
 PATH=$stage/bin:$PATH sh -c "$command" || fail "thumbnailer run: $command"
 [[ $(head -c 8 "$out" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "thumbnail is no PNG"
+if [[ $hardened == --hardened ]]; then
+    # Control-flow integrity is reported "no" by this toolchain whatever the flags.
+    hardening-check --nocfprotection "$stage"/bin/veilnote "$stage"/bin/veilnote-cli \
+        "$stage"/bin/veilnote-thumbnailer || fail "hardening-check"
+fi
 echo "install check passed"

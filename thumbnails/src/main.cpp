@@ -25,7 +25,7 @@ int usage(const char* problem) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    veilnote::os::hardenProcess();
+    veilnote::os::hardenProcess("veilnote-thumbnailer");
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 

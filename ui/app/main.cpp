@@ -43,7 +43,7 @@ void setIdentity() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    veilnote::os::hardenProcess();
+    veilnote::os::hardenProcess("veilnote");
     QCommandLineParser parser;
     describe(parser);
     if (asksForInformation(argc, argv)) {

@@ -6,7 +6,9 @@
 namespace veilnote::os {
 
 // Marks the process not dumpable (which also closes /proc/PID/mem and ptrace to processes of
-// the same user) and sets the core file limit to zero. Returns false if either step failed.
-bool hardenProcess();
+// the same user) and sets the core file limit to zero. If either step fails, says so on
+// standard error under the program's name and returns false; the program goes on, since the
+// user may still want to work, but knows.
+bool hardenProcess(const char* programName);
 
 } // namespace veilnote::os
