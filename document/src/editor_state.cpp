@@ -16,10 +16,27 @@ Binding<bool> EditorStateLogic::unlockedBinding() {
 }
 
 void EditorStateLogic::sheetDisappeared() {
+    if (relocked_) {
+        if (unlocked_) {
+            relocked_ = false;
+            needsPassword_ = false;
+        }
+        return;
+    }
     needsPassword_ = false;
     if (!unlocked_) {
         setAborted(true);
     }
+}
+
+bool EditorStateLogic::lock() {
+    if (!unlocked_ || needsPassword_) {
+        return false;
+    }
+    unlocked_ = false;
+    needsPassword_ = true;
+    relocked_ = true;
+    return true;
 }
 
 void EditorStateLogic::setAborted(bool value) {

@@ -95,6 +95,16 @@ void VeilnoteDocument::setPassword(const QString& newPassword) {
     password = newPassword;
 }
 
+bool VeilnoteDocument::lock(const SecretCodec& codec) {
+    if (password.isEmpty()) {
+        return false;
+    }
+    cipher = fileContents(codec);
+    plain = QString();
+    password = QString();
+    return true;
+}
+
 DocumentState VeilnoteDocument::state() const {
     if (cipher.isEmpty()) {
         return password.isEmpty() ? DocumentState::newDocument : DocumentState::newWithPassword;

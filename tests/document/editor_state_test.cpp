@@ -66,5 +66,35 @@ TEST(EditorState, AbandonedSheetReplacesTheTextThenCleans) {
     EXPECT_EQ(f.calls.size(), 3u);
 }
 
+TEST(EditorState, ALockedWindowWaitsForItsPasswordAndIsNeverAbandoned) {
+    EditorFixture f(VeilnoteDocument{});
+    EXPECT_FALSE(f.state.lock()) << "nothing to lock before the first sheet has gone";
+    f.state.unlockedBinding().set(true);
+    f.state.sheetDisappeared();
+    ASSERT_TRUE(f.state.lock());
+    EXPECT_TRUE(f.state.needsPassword());
+    EXPECT_TRUE(f.state.relocked());
+    EXPECT_FALSE(f.state.unlocked());
+    EXPECT_FALSE(f.state.lock()) << "already locked";
+
+    f.state.sheetDisappeared(); // cancelled: still locked, and the sheet may come again
+    EXPECT_TRUE(f.state.needsPassword());
+    EXPECT_FALSE(f.state.aborted());
+    EXPECT_TRUE(f.calls.empty()) << "the text is never replaced";
+
+    f.state.unlockedBinding().set(true);
+    f.state.sheetDisappeared();
+    EXPECT_FALSE(f.state.needsPassword());
+    EXPECT_FALSE(f.state.relocked());
+    EXPECT_TRUE(f.state.lock()) << "and it can be locked again";
+}
+
+TEST(EditorState, AnAbandonedWindowCannotBeLocked) {
+    EditorFixture f(VeilnoteDocument::fromFileContents("bytes"));
+    f.state.sheetDisappeared();
+    EXPECT_FALSE(f.state.lock());
+    EXPECT_TRUE(f.state.aborted());
+}
+
 } // namespace
 } // namespace veilnote

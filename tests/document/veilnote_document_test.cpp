@@ -212,6 +212,44 @@ TEST(Decrypt, KeepsTheBytesReadAndTakesThePassword) {
     EXPECT_EQ(document.cipher, bytes);
 }
 
+TEST(Lock, SealsTheCurrentTextUnderThePasswordAndLetsGoOfBoth) {
+    const struct {
+        const char* name;
+        VeilnoteDocument document;
+    } cases[] = {
+        {"unlocked, edited", {QString::fromUtf8("edited Grüße\n"), "pw", containerOf("old", "pw")}},
+        {"new with password", {"never saved", "pw", {}}},
+        {"new with password, no text", {"", "pw", {}}},
+    };
+    for (const auto& c : cases) {
+        VeilnoteDocument document = c.document;
+        ASSERT_TRUE(document.lock()) << c.name;
+        EXPECT_EQ(document.state(), DocumentState::locked) << c.name;
+        EXPECT_TRUE(document.plain.isEmpty()) << c.name;
+        EXPECT_TRUE(document.password.isEmpty()) << c.name;
+        EXPECT_EQ(document.fileContents(), document.cipher) << c.name << ": a save keeps it";
+        document.decrypt("pw");
+        EXPECT_EQ(document.plain, c.document.plain) << c.name;
+    }
+}
+
+TEST(Lock, WithoutAPasswordOrWhenEncryptionFailsNothingChanges) {
+    for (const VeilnoteDocument& without :
+         {VeilnoteDocument{}, VeilnoteDocument::fromFileContents("bytes")}) {
+        VeilnoteDocument document = without;
+        EXPECT_FALSE(document.lock());
+        EXPECT_EQ(document.cipher, without.cipher);
+    }
+    VeilnoteDocument document{"unsaved work", "pw", containerOf("old", "pw")};
+    const QByteArray cipher = document.cipher;
+    SecretCodec broken;
+    broken.encrypt = &failingEncrypt;
+    EXPECT_THROW(document.lock(broken), DocumentSaveError);
+    EXPECT_EQ(document.plain, "unsaved work");
+    EXPECT_EQ(document.password, "pw");
+    EXPECT_EQ(document.cipher, cipher);
+}
+
 TEST(VeilnoteErrorCase, DescriptionIsTheCaseName) {
     const std::pair<VeilnoteError::Case, const char*> names[] = {
         {VeilnoteError::wrongPassword, "wrongPassword"},

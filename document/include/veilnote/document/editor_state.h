@@ -1,5 +1,7 @@
 // The window states of the editor view, apart from drawing: Locked until the password sheet has
 // gone, then Unlocked, or Abandoned for good when the sheet went without accepting a password.
+// An Unlocked window can be locked again (Relocked); its sheet then may come and go until it
+// accepts the password, and the window is never abandoned, since its document holds text.
 #pragma once
 
 #include "veilnote/document/binding.h"
@@ -21,6 +23,7 @@ public:
     bool needsPassword() const { return needsPassword_; }
     bool aborted() const { return aborted_; }
     bool unlocked() const { return unlocked_; }
+    bool relocked() const { return relocked_; }
 
     // The sheet asks for a new password exactly when the document holds no container bytes.
     bool isNew() const;
@@ -31,6 +34,10 @@ public:
     // The sheet has gone, whatever closed it.
     void sheetDisappeared();
 
+    // The document of an Unlocked window was locked: the sheet is needed again. False, and
+    // nothing changes, in any other state.
+    bool lock();
+
 private:
     void setAborted(bool value);
 
@@ -39,6 +46,7 @@ private:
     bool needsPassword_ = true;
     bool aborted_ = false;
     bool unlocked_ = false;
+    bool relocked_ = false;
 };
 
 } // namespace veilnote

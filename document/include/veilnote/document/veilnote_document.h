@@ -59,6 +59,13 @@ struct VeilnoteDocument {
     // bytes, emptyPassword when the password is empty, in that order.
     void setPassword(const QString& password);
 
+    // Seals a document whose password is known: cipher becomes the encryption of the current
+    // text, and the text and the password are let go, so the document is locked and holds
+    // exactly what it held, unsaved edits included; decrypt with the same password gives the
+    // text back. Returns false, changing nothing, when there is no password to seal with.
+    // Throws DocumentSaveError when encryption fails; the document is then unchanged.
+    bool lock(const SecretCodec& codec = {});
+
     DocumentState state() const;
 };
 
