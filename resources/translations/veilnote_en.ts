@@ -176,6 +176,22 @@
         <translation>Encrypted files</translation>
     </message>
     <message>
+        <source>lock</source>
+        <translation>&amp;Lock</translation>
+    </message>
+    <message>
+        <source>unlock</source>
+        <translation>&amp;Unlock…</translation>
+    </message>
+    <message>
+        <source>document locked</source>
+        <translation>This document is locked. Its text is sealed under its password until you unlock it (File → Unlock…).</translation>
+    </message>
+    <message>
+        <source>document could not be locked</source>
+        <translation>The document could not be locked: its text could not be encrypted. It stays open.</translation>
+    </message>
+    <message>
         <source>wrong password or damaged file</source>
         <translation>Wrong password or damaged file.</translation>
     </message>

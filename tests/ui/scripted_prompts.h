@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace veilnote::test {
 
 class ScriptedPrompts final : public DocumentPrompts {
@@ -15,11 +17,21 @@ public:
 
     int closeQuestions = 0;
     QStringList errors;
+    // Runs while a question is open, as the user's other windows and the desktop go on meanwhile.
+    std::function<void()> whileAsking;
 
     QStringList askOpenPaths(QWidget*) override { return openPaths; }
-    std::optional<QString> askSavePath(QWidget*, const QString&) override { return savePath; }
+    std::optional<QString> askSavePath(QWidget*, const QString&) override {
+        if (whileAsking) {
+            whileAsking();
+        }
+        return savePath;
+    }
     CloseAnswer askSaveChanges(QWidget*, const QString&) override {
         ++closeQuestions;
+        if (whileAsking) {
+            whileAsking();
+        }
         return closeAnswer;
     }
     void showError(QWidget*, const QString& message, const QString& detail) override {

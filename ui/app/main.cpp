@@ -5,12 +5,15 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
+#include "veilnote/ui/lock_triggers.h"
+#include "veilnote/ui/secret_clipboard.h"
 #include "veilnote/ui/typing_service.h"
 #include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QSettings>
 
 namespace {
 
@@ -36,6 +39,7 @@ bool asksForInformation(int argc, char* argv[]) {
 
 void setIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Veilnote"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veilnote"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("veilnote.org"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEILNOTE_VERSION));
 }
@@ -66,6 +70,13 @@ int main(int argc, char* argv[]) {
     veilnote.setFileChooser(&fileChooser);
     veilnote::TypingService typing(veilnote::typing::openSessionDesktop());
     veilnote.setWindowSetup([&typing](veilnote::DocumentWindow& window) { typing.attach(window); });
+    veilnote::LockTriggers lockTriggers(veilnote::idleLockTimeout(QSettings()),
+                                        QDBusConnection::sessionBus(),
+                                        QDBusConnection::systemBus());
+    QObject::connect(&lockTriggers, &veilnote::LockTriggers::lockRequested, &veilnote,
+                     &veilnote::VeilnoteApp::lockAll);
+    // What was copied from a document does not outlive the application on the clipboard.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &veilnote::clearOwnClipboard);
     if (veilnote.start(parser.positionalArguments()) == 0) {
         return 1; // nothing could be opened; the user has been told why
     }

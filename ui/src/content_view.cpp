@@ -1,5 +1,6 @@
 #include "veilnote/ui/content_view.h"
 
+#include "secret_text_edit.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/clean_marker.h"
 #include "veilnote/ui/document_model.h"
@@ -24,7 +25,7 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
                                                                [this](bool aborted) {
                                                                    textArea_->setEnabled(!aborted);
                                                                }}),
-      textArea_(new QPlainTextEdit(this)), picture_(QStringLiteral(":/Veilnote.png")) {
+      textArea_(new SecretTextEdit(this)), picture_(QStringLiteral(":/Veilnote.png")) {
     textArea_->setDocument(model.textDocument());
     textArea_->setFrameShape(QFrame::NoFrame);
     // The whole area, its own background included, is drawn at reduced opacity, so the
@@ -65,17 +66,42 @@ void ContentView::presentPasswordSheet() {
     if (sheet_ != nullptr || !state_.needsPassword()) {
         return;
     }
+    const bool relocked = state_.relocked();
     sheet_ = new PasswordViewDocument(model_.binding(), state_.unlockedBinding(), state_.isNew(),
-                                      window());
+                                      window(), {},
+                                      relocked ? PasswordViewDocument::Purpose::unlockAgain
+                                               : PasswordViewDocument::Purpose::open);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QDialog::finished, this, [this] {
+    connect(sheet_, &QDialog::finished, this, [this, relocked] {
         state_.sheetDisappeared();
+        if (relocked && state_.unlocked()) {
+            textArea_->setEnabled(true);
+            textArea_->setPlaceholderText(QString());
+            emit unlockedAgain();
+        }
+        if (state_.needsPassword()) {
+            return; // still locked: nothing to write in
+        }
         // Straight back to writing: the window and its text area take the keyboard again.
         window()->activateWindow();
         textArea_->setFocus(Qt::OtherFocusReason);
     });
     connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     sheet_->open();
+}
+
+bool ContentView::lock() {
+    if (sheet_ != nullptr) {
+        sheet_->clearFields();
+    }
+    if (!state_.unlocked() || state_.needsPassword() || !model_.lock()) {
+        return false;
+    }
+    state_.lock();
+    textArea_->setEnabled(false);
+    textArea_->setPlaceholderText(localized(keys::documentLocked));
+    presentPasswordSheet();
+    return true;
 }
 
 TextSelection ContentView::selection() const {

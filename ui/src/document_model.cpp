@@ -62,6 +62,30 @@ void DocumentModel::clearEdited() {
     }
 }
 
+void DocumentModel::restoreEdited(bool edited) {
+    text_->setModified(false);
+    storedChange_ = edited;
+    // Told whatever it was before: clearing the text store can pass through an edited state
+    // that the text document never reports leaving.
+    emit editedChanged(edited);
+}
+
+bool DocumentModel::lock(const SecretCodec& codec) {
+    VeilnoteDocument sealed = document();
+    if (!sealed.lock(codec)) {
+        return false;
+    }
+    const bool edited = isEdited();
+    storedChange_ = edited;
+    stored_ = std::move(sealed);
+    // Clearing the document frees its text, its layout and its undo history (which holds
+    // every edit); freed memory is wiped by the allocator.
+    text_->clear();
+    text_->clearUndoRedoStacks();
+    restoreEdited(edited);
+    return true;
+}
+
 void DocumentModel::setStoredChange(bool changed) {
     const bool wasEdited = isEdited();
     storedChange_ = changed;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -44,7 +45,46 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
 
     buildMenus();
     connect(model_, &DocumentModel::editedChanged, this, &QWidget::setWindowModified);
+    connect(content_, &ContentView::unlockedAgain, this, [this] {
+        model_->restoreEdited(editedWhenLocked_);
+        unlock_->setEnabled(false);
+    });
     updateTitle();
+}
+
+DocumentWindow::BusyScope::BusyScope(DocumentWindow& window) : window_(window) {
+    ++window_.busy_;
+}
+
+DocumentWindow::BusyScope::~BusyScope() {
+    if (--window_.busy_ == 0 && window_.lockPending_) {
+        window_.lockPending_ = false;
+        // After the current event: the operation that ended may still be unwinding.
+        QMetaObject::invokeMethod(&window_, &DocumentWindow::lock, Qt::QueuedConnection);
+    }
+}
+
+void DocumentWindow::lock() {
+    if (busy_ > 0) {
+        lockPending_ = true;
+        return;
+    }
+    const bool edited = model_->isEdited();
+    try {
+        if (!content_->lock()) {
+            return;
+        }
+    } catch (const DocumentSaveError&) {
+        // Nothing was sealed, so nothing is lost: the window stays open and says why.
+        statusBar()->showMessage(localized(keys::lockFailed));
+        return;
+    }
+    editedWhenLocked_ = edited;
+    unlock_->setEnabled(true);
+}
+
+bool DocumentWindow::isLocked() const {
+    return content_->isLocked();
 }
 
 void DocumentWindow::buildMenus() {
@@ -57,6 +97,12 @@ void DocumentWindow::buildMenus() {
     file->addAction(localized(keys::saveDocument), QKeySequence::Save, this, [this] { save(); });
     file->addAction(localized(keys::saveDocumentAs), QKeySequence::SaveAs, this,
                     [this] { saveAs(); });
+    file->addSeparator();
+    file->addAction(localized(keys::lock), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                    &DocumentWindow::lockRequested);
+    unlock_ =
+        file->addAction(localized(keys::unlock), content_, &ContentView::presentPasswordSheet);
+    unlock_->setEnabled(false);
     file->addSeparator();
     file->addAction(localized(keys::closeWindow), QKeySequence::Close, this, &QWidget::close);
     file->addAction(localized(keys::quit), QKeySequence::Quit, this,
@@ -122,10 +168,12 @@ bool DocumentWindow::event(QEvent* event) {
 }
 
 bool DocumentWindow::save() {
+    const BusyScope busy(*this);
     return path_.isEmpty() ? saveAs() : writeTo(path_);
 }
 
 bool DocumentWindow::saveAs() {
+    const BusyScope busy(*this);
     const QString suggestion = path_.isEmpty() ? untitledName_ + QStringLiteral(".vnote") : path_;
     const std::optional<QString> path = prompts_.askSavePath(this, suggestion);
     if (!path || !writeTo(*path)) {
@@ -160,6 +208,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    const BusyScope busy(*this);
     switch (prompts_.askSaveChanges(this, displayName())) {
     case DocumentPrompts::CloseAnswer::save:
         event->setAccepted(save());

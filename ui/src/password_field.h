@@ -6,14 +6,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 namespace veilnote {
 
 inline constexpr int passwordFieldWidth = 150;
 
+// Refuses a NUL character (pasted, say): the password goes to the container as a
+// zero-terminated string, and would silently end there.
+class NoNulValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return input.contains(QChar(u'\0')) ? Invalid : Acceptable;
+    }
+};
+
 // A secret entry: hidden text, no input-method prediction, labelled by its placeholder.
 inline QLineEdit* makePasswordField(const QString& label, QWidget* parent) {
     auto* field = new QLineEdit(parent);
+    field->setValidator(new NoNulValidator(field));
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                Qt::ImhNoAutoUppercase);

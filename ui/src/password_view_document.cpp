@@ -14,14 +14,16 @@ namespace veilnote {
 
 PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
                                            Binding<bool> unlocked, bool isNew, QWidget* parent,
-                                           SecretCodec codec)
+                                           SecretCodec codec, Purpose purpose)
     : QDialog(parent),
       // The sheet goes away on the next turn, like an animated sheet: it is still the active
       // window when the clean marker is called right after the dismissal.
       logic_(std::move(document), std::move(unlocked), isNew,
              {[this] { QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection); },
-              [] {
-                  markDocumentClean();
+              [purpose] {
+                  if (purpose == Purpose::open) {
+                      markDocumentClean();
+                  }
               }},
              codec),
       enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
@@ -52,6 +54,17 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
 void PasswordViewDocument::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     enter_->setFocus(Qt::OtherFocusReason);
+}
+
+void PasswordViewDocument::clearFields() {
+    // setText, unlike clear(), also drops the field's undo history, which holds every
+    // character typed.
+    enter_->setText(QString());
+    if (confirm_ != nullptr) {
+        confirm_->setText(QString());
+    }
+    logic_.password = QString();
+    logic_.repeatedPassword = QString();
 }
 
 void PasswordViewDocument::submit() {

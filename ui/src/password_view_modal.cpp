@@ -156,6 +156,15 @@ void PasswordViewModal::cancel() {
     done(QDialog::Rejected);
 }
 
+void PasswordViewModal::clearFields() {
+    enter_->setText(QString());
+    if (confirm_ != nullptr) {
+        confirm_->setText(QString());
+    }
+    logic_.password = QString();
+    logic_.repeatedPassword = QString();
+}
+
 void PasswordViewModal::reject() {
     cancel();
 }

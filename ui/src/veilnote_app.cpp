@@ -5,6 +5,8 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
+#include "veilnote/ui/password_view_modal.h"
+#include "veilnote/ui/secret_clipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +81,7 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
             QCoreApplication::quit();
         }
     });
+    connect(window, &DocumentWindow::lockRequested, this, &VeilnoteApp::lockAll);
     if (fileChooser_ != nullptr) {
         window->encryptFileAction()->setEnabled(true);
         window->decryptFileAction()->setEnabled(true);
@@ -101,6 +104,18 @@ bool VeilnoteApp::closeAll() {
         }
     }
     return true;
+}
+
+void VeilnoteApp::lockAll() {
+    for (DocumentWindow* window : windows()) {
+        window->lock();
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* toolWindow = qobject_cast<PasswordViewModal*>(widget)) {
+            toolWindow->clearFields();
+        }
+    }
+    clearOwnClipboard();
 }
 
 QList<DocumentWindow*> VeilnoteApp::windows() const {

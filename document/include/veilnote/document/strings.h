@@ -75,6 +75,11 @@ inline constexpr const char* openFailed =
 inline constexpr const char* saveFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be saved");
 inline constexpr const char* saveChanges = QT_TRANSLATE_NOOP("Veilnote", "save changes");
+inline constexpr const char* lock = QT_TRANSLATE_NOOP("Veilnote", "lock");
+inline constexpr const char* unlock = QT_TRANSLATE_NOOP("Veilnote", "unlock");
+inline constexpr const char* documentLocked = QT_TRANSLATE_NOOP("Veilnote", "document locked");
+inline constexpr const char* lockFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
 // Every key above, for checks that the string table covers them.
 inline constexpr const char* all[] = {password,       repeat,
@@ -96,7 +101,9 @@ inline constexpr const char* all[] = {password,       repeat,
                                       selectAll,      untitled,
                                       documentFilter, allFilesFilter,
                                       openFailed,     saveFailed,
-                                      saveChanges,    wrongPasswordOrDamaged};
+                                      saveChanges,    wrongPasswordOrDamaged,
+                                      lock,           unlock,
+                                      documentLocked, lockFailed};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

@@ -24,8 +24,16 @@ public:
 
     explicit ContentView(DocumentModel& model, QWidget* parent = nullptr);
 
-    // Shows the password sheet over the window; done once, when the window first appears.
+    // Shows the password sheet over the window while one is needed: when the window first
+    // appears, and again whenever a locked window is to be unlocked.
     void presentPasswordSheet();
+
+    // Locks an Unlocked window: the document is sealed (DocumentModel::lock), the text area is
+    // emptied and refuses input, and the sheet asks for the password again. A window showing a
+    // sheet has its fields emptied instead. False when the window was not locked.
+    // Throws DocumentSaveError when the document cannot be sealed; nothing changes then.
+    bool lock();
+    bool isLocked() const { return state_.relocked(); }
 
     const EditorStateLogic& state() const { return state_; }
     QPlainTextEdit* textArea() const { return textArea_; }
@@ -43,6 +51,8 @@ public:
 
 signals:
     void typeRequested(veilnote::ContentView::TypeAction action);
+    // A locked window's sheet accepted the password; the text is back.
+    void unlockedAgain();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

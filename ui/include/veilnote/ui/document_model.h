@@ -31,6 +31,14 @@ public:
     // Unsaved changes: typed text or a stored value.
     bool isEdited() const;
     void clearEdited();
+    // Sets the edited state as it was at some earlier moment (before a lock).
+    void restoreEdited(bool edited);
+
+    // Seals the text under the document's password (VeilnoteDocument::lock) and empties the
+    // text store and its undo history; the edited state stays as it was, since the sealed
+    // document still holds the unsaved edits. False when there is no password to seal with.
+    // Throws DocumentSaveError when encryption fails; nothing changes then.
+    bool lock(const SecretCodec& codec = {});
 
 signals:
     void editedChanged(bool edited);

@@ -33,12 +33,19 @@ public:
     bool save();
     bool saveAs();
 
+    // Seals the document and asks for its password again (ContentView::lock); the edited mark
+    // stays, and comes back as it was when the window is unlocked. A window in the middle of
+    // saving or of asking about unsaved changes locks as soon as that is over.
+    void lock();
+    bool isLocked() const;
+
     void clearEditedState() override;
 
 signals:
     void newDocumentRequested();
     void openRequested();
     void quitRequested();
+    void lockRequested();
     void filePathChanged(const QString& path);
 
 protected:
@@ -47,6 +54,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Marks a stretch during which the window must not lock (a save, a question); a lock asked
+    // for meanwhile happens when the last one ends.
+    class BusyScope {
+    public:
+        explicit BusyScope(DocumentWindow& window);
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+        ~BusyScope();
+
+    private:
+        DocumentWindow& window_;
+    };
+
     bool writeTo(const QString& path);
     void updateTitle();
     void buildMenus();
@@ -58,7 +78,11 @@ private:
     ContentView* content_;
     QAction* encryptFile_ = nullptr;
     QAction* decryptFile_ = nullptr;
+    QAction* unlock_ = nullptr;
     bool shown_ = false;
+    int busy_ = 0;
+    bool lockPending_ = false;
+    bool editedWhenLocked_ = false;
 };
 
 } // namespace veilnote

@@ -16,10 +16,17 @@ class PasswordViewDocument : public QDialog {
     Q_OBJECT
 
 public:
+    enum class Purpose {
+        open,        // the window's first sheet: every unlock attempt clears the edited mark
+        unlockAgain, // a locked window's sheet: the window keeps the mark it had when locked
+    };
+
     PasswordViewDocument(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,
-                         QWidget* parent, SecretCodec codec = {});
+                         QWidget* parent, SecretCodec codec = {}, Purpose purpose = Purpose::open);
 
     void submit();
+    // Empties both fields and forgets what was submitted from them, undo history included.
+    void clearFields();
 
     QLineEdit* enterField() const { return enter_; }
     QLineEdit* confirmField() const { return confirm_; } // null when unlocking

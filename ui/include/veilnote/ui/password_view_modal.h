@@ -28,6 +28,9 @@ public:
     void submit();
     // Cancel: stops a running operation (nothing is written), then closes.
     void cancel();
+    // Empties both fields and forgets what was submitted from them; a running job keeps the
+    // password it was given until it ends.
+    void clearFields();
 
     bool isWorking() const { return worker_.joinable(); }
 

@@ -33,6 +33,10 @@ public:
     // Closes every window, asking for each edited one; false when the user kept one open.
     bool closeAll();
 
+    // Locks every document window (DocumentWindow::lock), empties the password fields of the
+    // file tool's window, and clears the clipboard if it still holds text copied from here.
+    void lockAll();
+
     QList<DocumentWindow*> windows() const;
     DocumentWindow* windowFor(const QString& path) const;
 
