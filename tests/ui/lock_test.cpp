@@ -176,6 +176,15 @@ private slots:
         QTRY_VERIFY(sheet->isVisible());
         QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(window->contentView()->passwordSheet() == nullptr);
+        // The window coming forward again does not bring the sheet back.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::qWait(300);
+        QCOMPARE(window->contentView()->passwordSheet(), nullptr);
         QVERIFY(window->isLocked());
         QVERIFY(!window->contentView()->state().aborted());
         QVERIFY(window->contentView()->plain().isEmpty());

@@ -155,16 +155,23 @@ void DocumentWindow::showEvent(QShowEvent* event) {
         shown_ = true;
         // The sheet is placed over the window, so it waits until the window manager has placed
         // the window and activated it; without a window manager, a short time stands in.
-        QTimer::singleShot(sheetFallbackDelay, content_, &ContentView::presentPasswordSheet);
+        QTimer::singleShot(sheetFallbackDelay, this, &DocumentWindow::presentFirstSheet);
     }
 }
 
 bool DocumentWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && shown_) {
-        QMetaObject::invokeMethod(content_, &ContentView::presentPasswordSheet,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DocumentWindow::presentFirstSheet, Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
+}
+
+// Only the first sheet waits for the window to be placed. A locked window's sheet is shown
+// when it locks, and once cancelled stays away until File → Unlock… asks for it.
+void DocumentWindow::presentFirstSheet() {
+    if (!content_->isLocked()) {
+        content_->presentPasswordSheet();
+    }
 }
 
 bool DocumentWindow::save() {

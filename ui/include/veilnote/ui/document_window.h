@@ -68,6 +68,7 @@ private:
     };
 
     bool writeTo(const QString& path);
+    void presentFirstSheet();
     void updateTitle();
     void buildMenus();
 
