@@ -9,41 +9,46 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 namespace veilnote::cli {
 namespace {
 
 constexpr std::size_t readSize = 64 * 1024;
 
-// Bytes of a password on their way in: wiped when they grow and when they go.
+// Bytes of a password on their way in: wiped when they grow and when they go. The storage is
+// not zeroed first: the bytes are about to be read over it.
 class SecretBytes {
 public:
     SecretBytes() = default;
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
-    ~SecretBytes() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+    ~SecretBytes() { OPENSSL_cleanse(bytes_.get(), capacity_); }
 
     char* spaceFor(std::size_t count) {
-        if (bytes_.size() - size_ < count) {
-            std::vector<char> larger(std::max(bytes_.size() * 2, size_ + count));
+        if (capacity_ - size_ < count) {
+            const std::size_t capacity = std::max(capacity_ * 2, size_ + count);
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
             if (size_ > 0) {
-                std::memcpy(larger.data(), bytes_.data(), size_);
-                OPENSSL_cleanse(bytes_.data(), bytes_.size());
+                std::memcpy(larger.get(), bytes_.get(), size_);
             }
-            bytes_.swap(larger);
+            OPENSSL_cleanse(bytes_.get(), capacity_);
+            bytes_ = std::move(larger);
+            capacity_ = capacity;
         }
-        return bytes_.data() + size_;
+        return bytes_.get() + size_;
     }
     void grow(std::size_t count) { size_ += count; }
     void shrink(std::size_t size) { size_ = size; }
-    const char* data() const { return bytes_.data(); }
+    const char* data() const { return bytes_.get(); }
     std::size_t size() const { return size_; }
 
 private:
-    std::vector<char> bytes_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -68,12 +73,17 @@ QString passwordText(const SecretBytes& line, const QString& source) {
     return text;
 }
 
-// Reads up to the first line break, in large reads.
+// Reads up to the first line break, in large reads; a file is read in one when it can be.
 QString readLine(int fd, const QString& source) {
     SecretBytes line;
+    struct stat st {};
+    std::size_t want = readSize;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        want = std::min(static_cast<std::size_t>(st.st_size), maximumPasswordBytes) + 1;
+    }
     for (;;) {
-        char* space = line.spaceFor(readSize);
-        const ssize_t n = ::read(fd, space, readSize);
+        char* space = line.spaceFor(want);
+        const ssize_t n = ::read(fd, space, want);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -83,6 +93,7 @@ QString readLine(int fd, const QString& source) {
         if (n == 0) {
             break;
         }
+        want = readSize;
         if (const void* end = std::memchr(space, '\n', static_cast<std::size_t>(n))) {
             line.grow(static_cast<std::size_t>(static_cast<const char*>(end) - space));
             break;
