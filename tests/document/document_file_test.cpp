@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -70,6 +71,28 @@ TEST_F(DocumentFiles, FailedWriteLeavesNothingBehind) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
     EXPECT_THROW(writeFileAtomically(path("folder"), "bytes"), FileError);
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+// A save follows the user's own link to the file it names, and creates nothing through a
+// link that leads nowhere (the file it names could be planted anywhere).
+TEST_F(DocumentFiles, SavesFollowOwnLinksButNeverCreateThroughADanglingOne) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("real"));
+    put("real/note.vnote", "old");
+    ASSERT_TRUE(QFile::link(path("real/note.vnote"), path("link.vnote")));
+    writeFileAtomically(path("link.vnote"), "new");
+    QFile target(path("real/note.vnote"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "new");
+    EXPECT_TRUE(QFileInfo(path("link.vnote")).isSymLink());
+
+    ASSERT_TRUE(QFile::link(path("elsewhere/loot"), path("dangling.vnote")));
+    try {
+        writeFileAtomically(path("dangling.vnote"), "secret");
+        FAIL() << "wrote through a dangling link";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.detail().contains("dangling")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(path("elsewhere/loot")));
 }
 
 } // namespace

@@ -116,7 +116,8 @@ TEST_F(OutputFiles, NothingIsCreatedThroughADanglingLink) {
     ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0755), 0);
     link(path("elsewhere/loot"), "out");
     link("elsewhere/relative-loot", "relative");
-    for (const char* name : {"out", "relative"}) {
+    link(path("missing/loot"), "into-missing-folder");
+    for (const char* name : {"out", "relative", "into-missing-folder"}) {
         for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
             EXPECT_EQ(write(path(name), "secret", existing).kind, OutputError::danglingLink);
         }

@@ -138,7 +138,9 @@ OutputError OutputFile::resolve() {
         }
         dirFd_ = ::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dirFd_ < 0) {
-            return OutputError::fromErrno(errno);
+            // A link into a folder that does not exist leads nowhere as well.
+            return followedLink && errno == ENOENT ? OutputError{OutputError::danglingLink, 0}
+                                                   : OutputError::fromErrno(errno);
         }
         name_ = parts.name;
 
