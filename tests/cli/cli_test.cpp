@@ -61,6 +61,23 @@ protected:
     }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
+    // A failed run: its exit status, its message, and the folder as it was.
+    void expectRefused(const char* name, const CliRun& r, int exitCode, const char* message,
+                       const QStringList& before) const {
+        EXPECT_EQ(r.exitCode, exitCode) << name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(message)))
+            << name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("veilnote-cli: ")) << name;
+        EXPECT_EQ(files().join(' ').toStdString(), before.join(' ').toStdString()) << name;
+    }
+
+    // The environment that preloads the process probe with one of its settings.
+    static QStringList probed(const char* setting, const QString& value) {
+        return {QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
+                QLatin1String(setting) + QLatin1Char('=') + value,
+                QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -157,12 +174,7 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
     };
     const QStringList before = files();
     for (const auto& c : cases) {
-        const CliRun r = withPassword(c.password, c.arguments);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
-            << c.name << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("veilnote-cli: ")) << c.name;
-        EXPECT_EQ(files(), before) << c.name;
+        expectRefused(c.name, withPassword(c.password, c.arguments), c.exitCode, c.message, before);
     }
     EXPECT_EQ(read("notes.txt"), "text");
 }
@@ -231,10 +243,7 @@ TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
 TEST_F(Cli, AContainerChangedBetweenThePassesFailsLoudly) {
     put("big.bin", test::toQByteArray(test::randomBytes(1 << 20, 5)));
     ASSERT_EQ(withPassword("pw", {"encrypt", "big.bin"}).exitCode, 0);
-    const QStringList probe{QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
-                            QStringLiteral("VEILNOTE_PROBE_CHANGE=") +
-                                dir_.filePath("big.bin.sdat"),
-                            QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    const QStringList probe = probed("VEILNOTE_PROBE_CHANGE", dir_.filePath("big.bin.sdat"));
     const CliRun r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "big.bin.sdat"}, probe);
     EXPECT_EQ(r.exitCode, 74) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("changed while it was read")) << r.err.toStdString();
@@ -299,11 +308,7 @@ TEST_F(Cli, HostileInputsAreRefused) {
     };
     const QStringList before = files();
     for (const auto& c : cases) {
-        const CliRun r = run(c.arguments, c.standardInput);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
-            << c.name << ": " << r.err.toStdString();
-        EXPECT_EQ(files().join(' ').toStdString(), before.join(' ').toStdString()) << c.name;
+        expectRefused(c.name, run(c.arguments, c.standardInput), c.exitCode, c.message, before);
     }
     EXPECT_FALSE(QFile::exists(dir_.filePath("theirs/loot")));
 }
@@ -324,9 +329,7 @@ TEST_F(Cli, ALongPasswordCountsToItsLastByte) {
 
 TEST_F(Cli, AFileThatAppearsDuringTheRunIsKeptWithoutForce) {
     put("notes.txt", "text");
-    const QStringList probe{QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
-                            QStringLiteral("VEILNOTE_PROBE_APPEAR=") + dir_.filePath("out.sdat"),
-                            QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    const QStringList probe = probed("VEILNOTE_PROBE_APPEAR", dir_.filePath("out.sdat"));
     const CliRun kept = withPassword("pw", {"encrypt", "-o", "out.sdat", "notes.txt"}, probe);
     EXPECT_EQ(kept.exitCode, 73) << kept.err.toStdString();
     EXPECT_TRUE(kept.err.contains("--force")) << kept.err.toStdString();

@@ -1,18 +1,14 @@
 // Output files on a file system without unnamed temporary files (O_TMPFILE) or without atomic
 // no-replace renames: openat and renameat2 are interposed to fail as such a file system does.
+#include "scratch_folder.h"
 #include "veilnote/os/output_file.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -50,39 +46,9 @@ extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char
 namespace veilnote::os {
 namespace {
 
-class NamedTemporaryFiles : public ::testing::TestWithParam<bool> {
+class NamedTemporaryFiles : public ::testing::TestWithParam<bool>, protected test::ScratchFolder {
 protected:
-    void SetUp() override {
-        renameNoReplaceMissing = GetParam();
-        char name[] = "/tmp/veilnote-fallback-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name));
-        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-                    names.emplace_back(e->d_name);
-                }
-            }
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string dir_;
+    void SetUp() override { renameNoReplaceMissing = GetParam(); }
 };
 
 TEST_P(NamedTemporaryFiles, TheTemporaryIsPrivateAndGoesOnEveryWayOut) {

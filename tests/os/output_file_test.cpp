@@ -1,17 +1,13 @@
 // Output files against hostile and unlucky paths: links planted by other users, links to
 // nowhere, files that appear while the output is written, devices, folders.
+#include "scratch_folder.h"
 #include "veilnote/os/output_file.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,40 +17,8 @@
 namespace veilnote::os {
 namespace {
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public ::testing::Test, protected test::ScratchFolder {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/veilnote-output-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    void put(const std::string& name, const std::string& text, mode_t mode = 0644) const {
-        std::ofstream(path(name)) << text;
-        ::chmod(path(name).c_str(), mode);
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name));
-        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-                    names.emplace_back(e->d_name);
-                }
-            }
-            ::closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     void link(const std::string& target, const std::string& name) const {
         ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0);
     }
@@ -62,8 +26,6 @@ protected:
         struct stat st {};
         return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
-
-    std::string dir_;
 };
 
 OutputError write(const std::string& path, const std::string& text,
@@ -146,7 +108,7 @@ TEST_F(OutputFiles, LinksOwnedByAnotherUserAreNeverFollowed) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a link to another user";
     }
-    ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0); // a shared folder, as /tmp is
+    ASSERT_EQ(::chmod(dir().c_str(), 01777), 0); // a shared folder, as /tmp is
     ASSERT_EQ(::mkdir(path("theirs").c_str(), 0755), 0);
     put("theirs/existing", "theirs");
     link(path("theirs/loot"), "planted");

@@ -6,6 +6,7 @@
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
+#include "window_helpers.h"
 
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 
 using namespace veilnote;
+using test::sheetOf;
 
 class EditorTest : public QObject {
     Q_OBJECT
@@ -26,13 +28,6 @@ class EditorTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
 
     QString path(const QString& name) const { return dir_->filePath(name); }
-
-    static PasswordViewDocument* sheetOf(DocumentWindow* window) {
-        if (!QTest::qWaitFor([&] { return window->contentView()->passwordSheet() != nullptr; })) {
-            return nullptr;
-        }
-        return window->contentView()->passwordSheet();
-    }
 
     // Types into the sheet's fields and presses Return in the last one.
     static void answerSheet(DocumentWindow* window, const QString& password, bool twice) {

@@ -10,6 +10,7 @@
 #include "veilnote/ui/lock_triggers.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
+#include "window_helpers.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -26,6 +27,7 @@
 #include <QTextDocument>
 
 using namespace veilnote;
+using test::sheetOf;
 using namespace std::chrono_literals;
 
 namespace {
@@ -52,13 +54,6 @@ class LockTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
 
     QString path(const QString& name) const { return dir_->filePath(name); }
-
-    static PasswordViewDocument* sheetOf(DocumentWindow* window) {
-        if (!QTest::qWaitFor([&] { return window->contentView()->passwordSheet() != nullptr; })) {
-            return nullptr;
-        }
-        return window->contentView()->passwordSheet();
-    }
 
     // Answers the window's sheet; true when the sheet went away.
     static bool answerSheet(DocumentWindow* window, const QString& password) {

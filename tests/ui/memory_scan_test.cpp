@@ -8,6 +8,7 @@
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
+#include "window_helpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,11 +46,9 @@ class MemoryScanTest : public QObject {
     }
 
     static bool unlock(DocumentWindow* window, const test::MaskedSecret& password, bool twice) {
-        if (!QTest::qWaitFor([&] { return window->contentView()->passwordSheet() != nullptr; })) {
-            return false;
-        }
-        PasswordViewDocument* sheet = window->contentView()->passwordSheet();
-        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; })) {
+        PasswordViewDocument* sheet = test::sheetOf(window);
+        if (sheet == nullptr ||
+            !QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; })) {
             return false;
         }
         type(sheet->enterField(), password);

@@ -77,4 +77,16 @@ inline void moveFocus(std::optional<FocusedField> before, std::optional<FocusedF
     }
 }
 
+// Empties the fields and the copies the window's logic took of them. setText, unlike clear(),
+// also drops a field's undo history, which holds every character typed.
+template <class Logic>
+void clearPasswordFields(QLineEdit* enter, QLineEdit* confirm, Logic& logic) {
+    enter->setText(QString());
+    if (confirm != nullptr) {
+        confirm->setText(QString());
+    }
+    logic.password = QString();
+    logic.repeatedPassword = QString();
+}
+
 } // namespace veilnote

@@ -57,14 +57,7 @@ void PasswordViewDocument::showEvent(QShowEvent* event) {
 }
 
 void PasswordViewDocument::clearFields() {
-    // setText, unlike clear(), also drops the field's undo history, which holds every
-    // character typed.
-    enter_->setText(QString());
-    if (confirm_ != nullptr) {
-        confirm_->setText(QString());
-    }
-    logic_.password = QString();
-    logic_.repeatedPassword = QString();
+    clearPasswordFields(enter_, confirm_, logic_);
 }
 
 void PasswordViewDocument::submit() {

@@ -157,12 +157,7 @@ void PasswordViewModal::cancel() {
 }
 
 void PasswordViewModal::clearFields() {
-    enter_->setText(QString());
-    if (confirm_ != nullptr) {
-        confirm_->setText(QString());
-    }
-    logic_.password = QString();
-    logic_.repeatedPassword = QString();
+    clearPasswordFields(enter_, confirm_, logic_);
 }
 
 void PasswordViewModal::reject() {
