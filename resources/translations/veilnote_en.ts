@@ -176,6 +176,14 @@
         <translation>Encrypted files</translation>
     </message>
     <message>
+        <source>unlock %1</source>
+        <translation>Unlock %1</translation>
+    </message>
+    <message>
+        <source>set a password for %1</source>
+        <translation>Set a password for %1</translation>
+    </message>
+    <message>
         <source>lock</source>
         <translation>&amp;Lock</translation>
     </message>

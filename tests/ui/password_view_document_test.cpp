@@ -68,6 +68,50 @@ class PasswordViewDocumentTest : public QObject {
     }
 
 private slots:
+    // Tab then typing the second password must never land on Cancel.
+    void tabGoesThroughTheFieldsThenTheButtons() {
+        for (const bool isNew : {true, false}) {
+            auto scene =
+                present(isNew ? VeilnoteDocument{} : VeilnoteDocument::fromFileContents("bytes"));
+            PasswordViewDocument* sheet = scene->sheet;
+            QTRY_VERIFY(sheet->enterField()->hasFocus());
+            QList<QWidget*> chain;
+            if (isNew) {
+                chain.append(sheet->confirmField());
+            }
+            chain << sheet->cancelButton() << sheet->submitButton() << sheet->enterField();
+            for (QWidget* expected : chain) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), expected);
+            }
+        }
+    }
+
+    void aFailedTryLeavesTheTextSelectedForTheNext() {
+        auto scene = present(VeilnoteDocument::fromFileContents(containerOf("text", "right")));
+        QLineEdit* field = scene->sheet->enterField();
+        QTRY_VERIFY(field->hasFocus());
+        field->setText(QStringLiteral("wrong"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!scene->sheet->messageLine()->text().isEmpty());
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->selectionLength(), 5);
+        QTest::keyClicks(field, QStringLiteral("right"));
+        QCOMPARE(field->text(), QStringLiteral("right"));
+    }
+
+    void titleNamesWhatItDoesToWhichDocument() {
+        auto unlock = present(VeilnoteDocument::fromFileContents("bytes"));
+        unlock->sheet->setDocumentName(QStringLiteral("notes.vnote"));
+        QCOMPARE(unlock->sheet->windowTitle(), QStringLiteral("unlock notes.vnote"));
+        auto fresh = present(VeilnoteDocument{});
+        fresh->sheet->setDocumentName(QStringLiteral("Untitled"));
+        QCOMPARE(fresh->sheet->windowTitle(), QStringLiteral("set a password for Untitled"));
+        const Qt::WindowFlags flags = fresh->sheet->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    }
+
     void opensWithFocusInTheFirstField() {
         auto scene = present(VeilnoteDocument::fromFileContents("bytes"));
         QTRY_COMPARE(QApplication::activeWindow(), scene->sheet);

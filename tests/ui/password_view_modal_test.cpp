@@ -63,6 +63,19 @@ class PasswordViewModalTest : public QObject {
 private slots:
     void init() { dir_ = std::make_unique<QTemporaryDir>(); }
 
+    void tabGoesThroughTheFieldsThenTheButtons() {
+        put("notes.txt", "text");
+        auto window = showWindow(true, path("notes.txt"));
+        QTRY_VERIFY(window->enterField()->hasFocus());
+        for (QWidget* expected : {static_cast<QWidget*>(window->confirmField()),
+                                  static_cast<QWidget*>(window->cancelButton()),
+                                  static_cast<QWidget*>(window->submitButton()),
+                                  static_cast<QWidget*>(window->enterField())}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+    }
+
     void looksAsItShould() {
         put("notes.txt", "text");
         auto encrypt = showWindow(true, path("notes.txt"));

@@ -72,6 +72,7 @@ void ContentView::presentPasswordSheet() {
                                       relocked ? PasswordViewDocument::Purpose::unlockAgain
                                                : PasswordViewDocument::Purpose::open);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->setDocumentName(documentName_);
     connect(sheet_, &QDialog::finished, this, [this, relocked] {
         state_.sheetDisappeared();
         if (relocked && state_.unlocked()) {
@@ -88,6 +89,13 @@ void ContentView::presentPasswordSheet() {
     });
     connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     sheet_->open();
+}
+
+void ContentView::setDocumentName(const QString& name) {
+    documentName_ = name;
+    if (sheet_ != nullptr) {
+        sheet_->setDocumentName(name);
+    }
 }
 
 bool ContentView::lock() {

@@ -147,6 +147,7 @@ QString DocumentWindow::displayName() const {
 void DocumentWindow::updateTitle() {
     setWindowFilePath(path_);
     setWindowTitle(displayName() + QStringLiteral("[*]"));
+    content_->setDocumentName(displayName());
 }
 
 void DocumentWindow::showEvent(QShowEvent* event) {

@@ -77,6 +77,28 @@ inline void moveFocus(std::optional<FocusedField> before, std::optional<FocusedF
     }
 }
 
+// Tab goes through the fields first, then the buttons, whatever order they were made in.
+inline void orderTabs(QLineEdit* enter, QLineEdit* confirm, QPushButton* cancel,
+                      QPushButton* submit) {
+    QWidget* last = enter;
+    if (confirm != nullptr) {
+        QWidget::setTabOrder(enter, confirm);
+        last = confirm;
+    }
+    QWidget::setTabOrder(last, cancel);
+    QWidget::setTabOrder(cancel, submit);
+}
+
+// After a failed attempt the fields keep their text; the one with the focus has it selected, so
+// that typing the next try replaces it.
+inline void selectFocusedField(QLineEdit* enter, QLineEdit* confirm) {
+    for (QLineEdit* field : {enter, confirm}) {
+        if (field != nullptr && field->hasFocus()) {
+            field->selectAll();
+        }
+    }
+}
+
 // Empties the fields and the copies the window's logic took of them. setText, unlike clear(),
 // also drops a field's undo history, which holds every character typed.
 template <class Logic>

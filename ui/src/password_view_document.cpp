@@ -15,7 +15,9 @@ namespace veilnote {
 PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
                                            Binding<bool> unlocked, bool isNew, QWidget* parent,
                                            SecretCodec codec, Purpose purpose)
-    : QDialog(parent),
+    // A transient dialog of its window: a title, no minimize or maximize.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       // The sheet goes away on the next turn, like an animated sheet: it is still the active
       // window when the clean marker is called right after the dismissal.
       logic_(std::move(document), std::move(unlocked), isNew,
@@ -47,8 +49,14 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    orderTabs(enter_, confirm_, cancel_, submit_);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, &PasswordViewDocument::submit);
+}
+
+void PasswordViewDocument::setDocumentName(const QString& name) {
+    setWindowTitle(
+        localized(logic_.isNew() ? keys::setPasswordFor : keys::unlockDocument).arg(name));
 }
 
 void PasswordViewDocument::showEvent(QShowEvent* event) {
@@ -70,6 +78,7 @@ void PasswordViewDocument::submit() {
 
     message_->setText(logic_.message);
     moveFocus(before, logic_.focusedField, enter_, confirm_);
+    selectFocusedField(enter_, confirm_);
 }
 
 } // namespace veilnote

@@ -54,6 +54,7 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     setMinimumHeight(170);
     resize(260, 170);
 
+    orderTabs(enter_, confirm_, cancel_, submit_);
     connect(cancel_, &QPushButton::clicked, this, &PasswordViewModal::cancel);
     connect(submit_, &QPushButton::clicked, this, &PasswordViewModal::submit);
 
@@ -88,6 +89,7 @@ void PasswordViewModal::showEvent(QShowEvent* event) {
 void PasswordViewModal::render(std::optional<FocusedField> before) {
     message_->setText(logic_.message);
     moveFocus(before, logic_.focusedField, enter_, confirm_);
+    selectFocusedField(enter_, confirm_);
 }
 
 void PasswordViewModal::submit() {

@@ -75,6 +75,9 @@ inline constexpr const char* openFailed =
 inline constexpr const char* saveFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be saved");
 inline constexpr const char* saveChanges = QT_TRANSLATE_NOOP("Veilnote", "save changes");
+inline constexpr const char* unlockDocument = QT_TRANSLATE_NOOP("Veilnote", "unlock %1");
+inline constexpr const char* setPasswordFor =
+    QT_TRANSLATE_NOOP("Veilnote", "set a password for %1");
 inline constexpr const char* lock = QT_TRANSLATE_NOOP("Veilnote", "lock");
 inline constexpr const char* unlock = QT_TRANSLATE_NOOP("Veilnote", "unlock");
 inline constexpr const char* documentLocked = QT_TRANSLATE_NOOP("Veilnote", "document locked");
@@ -103,7 +106,8 @@ inline constexpr const char* all[] = {password,       repeat,
                                       openFailed,     saveFailed,
                                       saveChanges,    wrongPasswordOrDamaged,
                                       lock,           unlock,
-                                      documentLocked, lockFailed};
+                                      documentLocked, lockFailed,
+                                      unlockDocument, setPasswordFor};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

@@ -35,6 +35,9 @@ public:
     bool lock();
     bool isLocked() const { return state_.relocked(); }
 
+    // The document's name as the window shows it, for the sheet's title.
+    void setDocumentName(const QString& name);
+
     const EditorStateLogic& state() const { return state_; }
     QPlainTextEdit* textArea() const { return textArea_; }
     PasswordViewDocument* passwordSheet() const { return sheet_; }
@@ -65,6 +68,7 @@ private:
     QPlainTextEdit* textArea_;
     QImage picture_;
     PasswordViewDocument* sheet_ = nullptr;
+    QString documentName_;
     QList<QAction*> typeActions_;
 };
 

@@ -25,6 +25,8 @@ public:
                          QWidget* parent, SecretCodec codec = {}, Purpose purpose = Purpose::open);
 
     void submit();
+    // Titles the sheet after what it does to which document ("Unlock notes.vnote").
+    void setDocumentName(const QString& name);
     // Empties both fields and forgets what was submitted from them, undo history included.
     void clearFields();
 
