@@ -176,6 +176,22 @@
         <translation>Encrypted files</translation>
     </message>
     <message>
+        <source>nothing selected to type</source>
+        <translation>Nothing is selected, so no text was typed.</translation>
+    </message>
+    <message>
+        <source>no previous application to type into</source>
+        <translation>No other application has been active yet: switch to the one to type into, then back here.</translation>
+    </message>
+    <message>
+        <source>application did not come to the front</source>
+        <translation>The other application did not come to the front in time, so nothing was typed.</translation>
+    </message>
+    <message>
+        <source>no browser running</source>
+        <translation>No browser is running (Google Chrome, Firefox or Chromium), so nothing was typed.</translation>
+    </message>
+    <message>
         <source>unlock %1</source>
         <translation>Unlock %1</translation>
     </message>

@@ -192,5 +192,100 @@ TEST(TypeToBrowser, NothingWithoutABrowserOrPermission) {
     EXPECT_TRUE(t.desktop.posted.empty());
 }
 
+// Each way an action ends is reported, so the window can say why nothing was typed.
+TEST(TypeOutcomes, EveryEndIsReported) {
+    enum class Action { previousApp, browser };
+    const struct {
+        const char* name;
+        Action action;
+        QString text;
+        bool trusted;
+        bool cameFrom; // the user came from the terminal
+        int pollsUntilFrontmost;
+        QList<RunningApplication> running;
+        TypeOutcome outcome;
+    } cases[] = {
+        {"typed to the previous app",
+         Action::previousApp,
+         "x",
+         true,
+         true,
+         0,
+         {},
+         TypeOutcome::typed},
+        {"nothing selected",
+         Action::previousApp,
+         "",
+         true,
+         true,
+         0,
+         {},
+         TypeOutcome::nothingSelected},
+        {"no app before this one",
+         Action::previousApp,
+         "x",
+         true,
+         false,
+         0,
+         {},
+         TypeOutcome::noPreviousApp},
+        {"never came forward",
+         Action::previousApp,
+         "x",
+         true,
+         true,
+         -1,
+         {},
+         TypeOutcome::neverCameForward},
+        {"no permission", Action::previousApp, "x", false, true, 0, {}, TypeOutcome::untrusted},
+        {"typed to the browser",
+         Action::browser,
+         "x",
+         true,
+         false,
+         0,
+         {firefox},
+         TypeOutcome::typed},
+        {"only the key",
+         Action::browser,
+         "",
+         true,
+         false,
+         0,
+         {firefox},
+         TypeOutcome::nothingSelected},
+        {"no browser", Action::browser, "x", true, false, 0, {terminal}, TypeOutcome::noBrowser},
+        {"no permission for the browser",
+         Action::browser,
+         "x",
+         false,
+         false,
+         0,
+         {firefox},
+         TypeOutcome::untrusted},
+    };
+    for (const auto& c : cases) {
+        Typing t;
+        t.desktop.trusted = c.trusted;
+        t.desktop.running = c.running;
+        if (c.cameFrom) {
+            t.desktop.userActivates(terminal);
+            t.desktop.userActivates(editorApp);
+        }
+        t.desktop.pollsUntilFrontmost = c.pollsUntilFrontmost;
+        std::vector<TypeOutcome> outcomes;
+        auto done = [&outcomes](TypeOutcome outcome) {
+            outcomes.push_back(outcome);
+        };
+        if (c.action == Action::previousApp) {
+            t.actions.typeToPreviousApp(c.text, done);
+        } else {
+            t.actions.typeToBrowser(c.text, FollowKey::tab, done);
+        }
+        t.clock.runAll();
+        EXPECT_EQ(outcomes, std::vector<TypeOutcome>{c.outcome}) << c.name;
+    }
+}
+
 } // namespace
 } // namespace veilnote::typing

@@ -48,6 +48,19 @@ private slots:
         QCOMPARE(desktop_->posted[1].key, std::optional(typing::FollowKey::returnKey));
     }
 
+    void theStatusBarSaysWhyNothingWasTyped() {
+        desktop_->trusted = true;
+        desktop_->posted.clear();
+        desktop_->running = {};
+        DocumentWindow window(VeilnoteDocument{}, QString(), QStringLiteral("Untitled"), prompts_);
+        service_->attach(window);
+        window.contentView()->typeActions()[1]->trigger(); // type plus tab, no browser
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("no browser running"));
+        desktop_->running = {typing::RunningApplication{7, 7, QStringLiteral("firefox")}};
+        window.contentView()->typeActions()[1]->trigger(); // nothing selected: only the Tab
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("nothing selected to type"));
+    }
+
     void untrustedDesktopSaysWhy() {
         desktop_->trusted = false;
         desktop_->posted.clear();

@@ -77,32 +77,51 @@ const QList<QStringList>& browserIdentifiers() {
 TypeActions::TypeActions(Desktop& desktop, Clock& clock, FrontmostAppTracker& tracker)
     : desktop_(desktop), clock_(clock), tracker_(tracker) {}
 
-void TypeActions::typeToPreviousApp(const QString& text) {
+namespace {
+
+void report(const TypeDone& done, TypeOutcome outcome) {
+    if (done) {
+        done(outcome);
+    }
+}
+
+} // namespace
+
+void TypeActions::typeToPreviousApp(const QString& text, TypeDone done) {
     if (!desktop_.isTrusted()) {
+        report(done, TypeOutcome::untrusted);
         return;
     }
     const std::optional<RunningApplication> target = tracker_.previousApp();
     if (!target) {
+        report(done, TypeOutcome::noPreviousApp);
         return;
     }
     desktop_.activate(*target);
     const auto start = clock_.now();
     std::u32string scalars = unicodeScalars(text);
     waitUntilFrontmost(*target, start, activationDeadline,
-                       [this, scalars = std::move(scalars)](bool frontmost) {
+                       [this, scalars = std::move(scalars), done](bool frontmost) {
                            // The text goes only where the user meant it to go.
-                           if (frontmost && !scalars.empty()) {
+                           if (!frontmost) {
+                               report(done, TypeOutcome::neverCameForward);
+                           } else if (scalars.empty()) {
+                               report(done, TypeOutcome::nothingSelected);
+                           } else {
                                desktop_.typeText(scalars, std::nullopt);
+                               report(done, TypeOutcome::typed);
                            }
                        });
 }
 
-void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key) {
+void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key, TypeDone done) {
     if (!desktop_.isTrusted()) {
+        report(done, TypeOutcome::untrusted);
         return;
     }
     const std::optional<RunningApplication> browser = firstRunningBrowser();
     if (!browser) {
+        report(done, TypeOutcome::noBrowser);
         return;
     }
     const std::u32string scalars = unicodeScalars(text);
@@ -112,6 +131,7 @@ void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> ke
     if (key) {
         desktop_.pressKey(*key, *browser);
     }
+    report(done, scalars.empty() ? TypeOutcome::nothingSelected : TypeOutcome::typed);
 }
 
 std::optional<RunningApplication> TypeActions::firstRunningBrowser() {

@@ -1,9 +1,11 @@
 #include "veilnote/ui/typing_service.h"
 
+#include "veilnote/document/strings.h"
 #include "veilnote/typing/x11_desktop.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_window.h"
 
+#include <QPointer>
 #include <QStatusBar>
 
 namespace veilnote {
@@ -28,21 +30,53 @@ void TypingService::attach(DocumentWindow& window) {
         knowsOwnWindow_ = true;
     }
     ContentView* view = window.contentView();
-    QObject::connect(
-        view, &ContentView::typeRequested, view, [this, view](ContentView::TypeAction action) {
-            const QString text = typing::selectedText(view->plain(), view->selection());
-            switch (action) {
-            case ContentView::TypeAction::toPreviousApp:
-                actions_->typeToPreviousApp(text);
-                break;
-            case ContentView::TypeAction::toBrowserWithTab:
-                actions_->typeToBrowser(text, typing::FollowKey::tab);
-                break;
-            case ContentView::TypeAction::toBrowserWithReturn:
-                actions_->typeToBrowser(text, typing::FollowKey::returnKey);
-                break;
-            }
-        });
+    QPointer<DocumentWindow> shown(&window);
+    // Says in the window's status bar why nothing (or not all) was typed.
+    auto tell = [this, shown](typing::TypeOutcome outcome) {
+        if (shown == nullptr) {
+            return;
+        }
+        const QString message = explain(outcome);
+        if (message.isEmpty()) {
+            shown->statusBar()->clearMessage();
+        } else {
+            shown->statusBar()->showMessage(message, statusMessageMs);
+        }
+    };
+    QObject::connect(view, &ContentView::typeRequested, view,
+                     [this, view, tell](ContentView::TypeAction action) {
+                         const QString text =
+                             typing::selectedText(view->plain(), view->selection());
+                         switch (action) {
+                         case ContentView::TypeAction::toPreviousApp:
+                             actions_->typeToPreviousApp(text, tell);
+                             break;
+                         case ContentView::TypeAction::toBrowserWithTab:
+                             actions_->typeToBrowser(text, typing::FollowKey::tab, tell);
+                             break;
+                         case ContentView::TypeAction::toBrowserWithReturn:
+                             actions_->typeToBrowser(text, typing::FollowKey::returnKey, tell);
+                             break;
+                         }
+                     });
+}
+
+QString TypingService::explain(typing::TypeOutcome outcome) const {
+    switch (outcome) {
+    case typing::TypeOutcome::typed:
+        return {};
+    case typing::TypeOutcome::untrusted:
+        return desktop_->whyUntrusted();
+    case typing::TypeOutcome::nothingSelected:
+        return localized(keys::nothingSelected);
+    case typing::TypeOutcome::noPreviousApp:
+        return localized(keys::noPreviousApp);
+    case typing::TypeOutcome::neverCameForward:
+        return localized(keys::appNotInFront);
+    case typing::TypeOutcome::noBrowser:
+        return localized(keys::noBrowser);
+    }
+    return {};
 }
 
 } // namespace veilnote

@@ -35,6 +35,13 @@ inline constexpr const char* editorDisabled = QT_TRANSLATE_NOOP("Veilnote", "edi
 inline constexpr const char* typeToApp = QT_TRANSLATE_NOOP("Veilnote", "type to app");
 inline constexpr const char* typePlusTab = QT_TRANSLATE_NOOP("Veilnote", "type plus tab");
 inline constexpr const char* typePlusReturn = QT_TRANSLATE_NOOP("Veilnote", "type plus return");
+inline constexpr const char* nothingSelected =
+    QT_TRANSLATE_NOOP("Veilnote", "nothing selected to type");
+inline constexpr const char* noPreviousApp =
+    QT_TRANSLATE_NOOP("Veilnote", "no previous application to type into");
+inline constexpr const char* appNotInFront =
+    QT_TRANSLATE_NOOP("Veilnote", "application did not come to the front");
+inline constexpr const char* noBrowser = QT_TRANSLATE_NOOP("Veilnote", "no browser running");
 inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
 inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
 inline constexpr const char* decryptFile = QT_TRANSLATE_NOOP("Veilnote", "decrypt file");
@@ -85,29 +92,56 @@ inline constexpr const char* lockFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
 // Every key above, for checks that the string table covers them.
-inline constexpr const char* all[] = {password,       repeat,
-                                      cancel,         set,
-                                      decrypt,        differentPasswords,
-                                      emptyPassword,  unexpectedError,
-                                      wrongPassword,  versionTooOld,
-                                      versionTooNew,  wrongPasswordOrCorrupted,
-                                      editorDisabled, typeToApp,
-                                      typePlusTab,    typePlusReturn,
-                                      tools,          encryptFile,
-                                      decryptFile,    fileMenu,
-                                      editMenu,       newDocument,
-                                      openDocument,   saveDocument,
-                                      saveDocumentAs, closeWindow,
-                                      quit,           undo,
-                                      redo,           cut,
-                                      copy,           paste,
-                                      selectAll,      untitled,
-                                      documentFilter, allFilesFilter,
-                                      openFailed,     saveFailed,
-                                      saveChanges,    wrongPasswordOrDamaged,
-                                      lock,           unlock,
-                                      documentLocked, lockFailed,
-                                      unlockDocument, setPasswordFor};
+inline constexpr const char* all[] = {password,
+                                      repeat,
+                                      cancel,
+                                      set,
+                                      decrypt,
+                                      differentPasswords,
+                                      emptyPassword,
+                                      unexpectedError,
+                                      wrongPassword,
+                                      versionTooOld,
+                                      versionTooNew,
+                                      wrongPasswordOrCorrupted,
+                                      editorDisabled,
+                                      typeToApp,
+                                      typePlusTab,
+                                      typePlusReturn,
+                                      tools,
+                                      encryptFile,
+                                      decryptFile,
+                                      fileMenu,
+                                      editMenu,
+                                      newDocument,
+                                      openDocument,
+                                      saveDocument,
+                                      saveDocumentAs,
+                                      closeWindow,
+                                      quit,
+                                      undo,
+                                      redo,
+                                      cut,
+                                      copy,
+                                      paste,
+                                      selectAll,
+                                      untitled,
+                                      documentFilter,
+                                      allFilesFilter,
+                                      openFailed,
+                                      saveFailed,
+                                      saveChanges,
+                                      wrongPasswordOrDamaged,
+                                      lock,
+                                      unlock,
+                                      documentLocked,
+                                      lockFailed,
+                                      unlockDocument,
+                                      setPasswordFor,
+                                      nothingSelected,
+                                      noPreviousApp,
+                                      appNotInFront,
+                                      noBrowser};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

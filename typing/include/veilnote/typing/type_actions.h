@@ -45,6 +45,17 @@ private:
 // Browsers in priority order, by the identifiers their windows carry (compared without case).
 const QList<QStringList>& browserIdentifiers();
 
+// How a typing action ended, for the window to tell the user why nothing was typed.
+enum class TypeOutcome {
+    typed,            // the text (and the key) went to the target
+    untrusted,        // key events cannot be posted on this desktop
+    nothingSelected,  // no text; the target was activated, or only the key pressed
+    noPreviousApp,    // no other application has been active yet
+    neverCameForward, // the previous application did not come to the front in time
+    noBrowser,        // none of the known browsers is running
+};
+using TypeDone = std::function<void(TypeOutcome)>;
+
 class TypeActions {
 public:
     static constexpr std::chrono::milliseconds pollInterval{20};
@@ -54,9 +65,10 @@ public:
 
     // Activates the application the user came from, waits until it is frontmost and holds the
     // keyboard focus, then types the text there. Types nothing when that does not happen in time.
-    void typeToPreviousApp(const QString& text);
+    // `done`, if given, learns how it ended (later, when the wait ends).
+    void typeToPreviousApp(const QString& text, TypeDone done = {});
     // Types the text into the first running browser without activating it, then the key.
-    void typeToBrowser(const QString& text, std::optional<FollowKey> key);
+    void typeToBrowser(const QString& text, std::optional<FollowKey> key, TypeDone done = {});
 
     std::optional<RunningApplication> firstRunningBrowser();
 

@@ -20,6 +20,9 @@ public:
     void attach(DocumentWindow& window);
 
 private:
+    // What the status bar says after an action; nothing when all was typed.
+    QString explain(typing::TypeOutcome outcome) const;
+
     std::unique_ptr<typing::Desktop> desktop_;
     typing::EventLoopClock clock_;
     std::unique_ptr<typing::TypeActions> actions_;
