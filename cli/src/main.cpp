@@ -1,6 +1,7 @@
 // veilnote-cli: the headless front end of the file encryption tool and of documents.
 #include "password_input.h"
 #include "usage.h"
+#include "veilnote/document/document_file.h"
 #include "veilnote/document/file_tool.h"
 #include "veilnote/document/password_sheet.h"
 #include "veilnote/document/strings.h"
@@ -50,7 +51,18 @@ struct Options {
     bool force = false;
     std::optional<QString> passwordFile;
     std::optional<int> passwordFd;
+    std::optional<QString> newPasswordFile; // passwd only
+    std::optional<int> newPasswordFd;
 };
+
+std::optional<int> descriptorNumber(const QString& text, const char* option) {
+    bool ok = false;
+    const int fd = text.toInt(&ok);
+    if (!ok || fd < 0) {
+        fail(exitUsage, QStringLiteral("%1 needs a descriptor number").arg(QLatin1String(option)));
+    }
+    return fd;
+}
 
 Options parse(const QCoreApplication& app) {
     QCommandLineParser parser;
@@ -62,11 +74,18 @@ Options parse(const QCoreApplication& app) {
                                           QStringLiteral("Password file"), QStringLiteral("PATH"));
     const QCommandLineOption passwordFd(QStringLiteral("password-fd"),
                                         QStringLiteral("Password descriptor"), QStringLiteral("N"));
+    const QCommandLineOption newPasswordFile(QStringLiteral("new-password-file"),
+                                             QStringLiteral("New password file"),
+                                             QStringLiteral("PATH"));
+    const QCommandLineOption newPasswordFd(QStringLiteral("new-password-fd"),
+                                           QStringLiteral("New password descriptor"),
+                                           QStringLiteral("N"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Help"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Version"));
-    parser.addOptions({output, force, passwordFile, passwordFd, help, version});
+    parser.addOptions(
+        {output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd, help, version});
     if (!parser.parse(app.arguments())) {
         fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
     }
@@ -88,7 +107,8 @@ Options parse(const QCoreApplication& app) {
     options.command = positional[0];
     options.input = positional[1];
     if (options.command != QLatin1String("encrypt") &&
-        options.command != QLatin1String("decrypt") && options.command != QLatin1String("show")) {
+        options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
+        options.command != QLatin1String("passwd")) {
         fail(exitUsage, QStringLiteral("unknown command '%1' (see --help)").arg(options.command));
     }
     options.output = parser.value(output);
@@ -100,43 +120,71 @@ Options parse(const QCoreApplication& app) {
         options.passwordFile = parser.value(passwordFile);
     }
     if (parser.isSet(passwordFd)) {
-        bool ok = false;
-        const int fd = parser.value(passwordFd).toInt(&ok);
-        if (!ok || fd < 0) {
-            fail(exitUsage, QStringLiteral("--password-fd needs a descriptor number"));
-        }
-        options.passwordFd = fd;
+        options.passwordFd = descriptorNumber(parser.value(passwordFd), "--password-fd");
     }
-    if (options.command == QLatin1String("show") && !options.output.isEmpty()) {
-        fail(exitUsage, QStringLiteral("show prints to standard output; -o does not apply"));
+    if (parser.isSet(newPasswordFile) && parser.isSet(newPasswordFd)) {
+        fail(exitUsage,
+             QStringLiteral("give either --new-password-file or --new-password-fd, not both"));
+    }
+    if (parser.isSet(newPasswordFile)) {
+        options.newPasswordFile = parser.value(newPasswordFile);
+    }
+    if (parser.isSet(newPasswordFd)) {
+        options.newPasswordFd = descriptorNumber(parser.value(newPasswordFd), "--new-password-fd");
+    }
+    const bool passwd = options.command == QLatin1String("passwd");
+    if ((options.newPasswordFile || options.newPasswordFd) && !passwd) {
+        fail(exitUsage, QStringLiteral("a new password is for passwd only"));
+    }
+    if ((options.command == QLatin1String("show") || passwd) && !options.output.isEmpty()) {
+        fail(exitUsage,
+             QStringLiteral("%1 writes no output file; -o does not apply").arg(options.command));
     }
     return options;
 }
 
-QString askTwiceOrOnce(const Options& options, bool twice) {
-    try {
-        if (options.passwordFile) {
-            return readPasswordFile(*options.passwordFile);
-        }
-        if (options.passwordFd) {
-            return readPasswordFd(*options.passwordFd);
-        }
-        const auto first = askOnTerminal(localized(keys::password) + QStringLiteral(": "));
-        if (!first) {
-            fail(exitUsage, QStringLiteral("no terminal to ask for the password on; use "
-                                           "--password-file or --password-fd"));
-        }
-        if (twice) {
-            const auto second = askOnTerminal(localized(keys::repeat) + QStringLiteral(": "));
-            if (!second || !samePasswordText(*first, *second)) {
-                fail(exitPassword, localized(keys::differentPasswords));
-            }
-        }
-        return *first;
-    } catch (const PasswordError& error) {
-        fail(error.kind == PasswordError::unusable ? exitPassword : exitNoInput, error.message);
+// Where the passwords of a run come from: a file, a descriptor (one line each, so that the
+// current and the new password may share one), or the terminal.
+class Passwords {
+public:
+    // The current password; asked twice on the terminal when `twice` (a new container).
+    QString current(const Options& options, bool twice) {
+        return obtain(options.passwordFile, options.passwordFd, keys::password, twice);
     }
-}
+    // The password a document is to be written under from now on: asked twice on the terminal.
+    QString replacement(const Options& options) {
+        return obtain(options.newPasswordFile, options.newPasswordFd, keys::newPassword, true);
+    }
+
+private:
+    QString obtain(const std::optional<QString>& file, std::optional<int> fd, const char* prompt,
+                   bool twice) {
+        try {
+            if (file) {
+                return readPasswordFile(*file);
+            }
+            if (fd) {
+                return descriptors_.next(*fd);
+            }
+            const auto first = askOnTerminal(localized(prompt) + QStringLiteral(": "));
+            if (!first) {
+                fail(exitUsage, QStringLiteral("no terminal to ask for the password on; use "
+                                               "--password-file or --password-fd"));
+            }
+            if (twice) {
+                const auto second = askOnTerminal(localized(keys::repeat) + QStringLiteral(": "));
+                if (!second || !samePasswordText(*first, *second)) {
+                    fail(exitPassword, localized(keys::differentPasswords));
+                }
+            }
+            return *first;
+        } catch (const PasswordError& error) {
+            fail(error.kind == PasswordError::unusable ? exitPassword : exitNoInput, error.message);
+        }
+    }
+
+    DescriptorPasswords descriptors_;
+};
 
 // The input must be a regular file; checked before the password is asked for.
 void checkInput(const Options& options) {
@@ -206,7 +254,7 @@ void runFileCommand(const Options& options) {
     checkInput(options);
     const QString output = outputFor(options);
     const bool encrypt = options.command == QLatin1String("encrypt");
-    const QString password = askTwiceOrOnce(options, encrypt);
+    const QString password = Passwords().current(options, encrypt);
     if (encrypt && password.isEmpty()) {
         fail(exitPassword, localized(keys::emptyPassword));
     }
@@ -216,9 +264,47 @@ void runFileCommand(const Options& options) {
            options, output);
 }
 
+// Writes the document under a new password, in place and in one step: the file is either
+// the old container or the new one, never anything between.
+void runPasswd(const Options& options) {
+    checkInput(options);
+    Passwords passwords;
+    const QString current = passwords.current(options, false);
+    VeilnoteDocument document;
+    try {
+        document = readDocument(options.input);
+        document.decrypt(current);
+    } catch (const FileError& error) {
+        fail(exitNoInput, QString::fromUtf8(error.what()));
+    } catch (const VeilnoteError& error) {
+        switch (error.errorCase()) {
+        case VeilnoteError::preV4:
+            fail(exitTooOld, localized(keys::versionTooOld));
+        case VeilnoteError::postV5:
+            fail(exitTooNew, localized(keys::versionTooNew));
+        default:
+            fail(exitWrongPassword, localized(keys::wrongPasswordOrDamaged));
+        }
+    } catch (const DocumentContentError& error) {
+        fail(exitNotText, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
+    }
+    const QString replacement = passwords.replacement(options);
+    try {
+        document.changePassword(replacement);
+        writeDocument(options.input, document);
+    } catch (const VeilnoteError&) {
+        fail(exitPassword, localized(keys::emptyPassword));
+    } catch (const DocumentSaveError& error) {
+        fail(exitIoError,
+             localized(keys::unexpectedError) + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+    } catch (const FileError& error) {
+        fail(exitCannotCreate, QString::fromUtf8(error.what()));
+    }
+}
+
 void runShow(const Options& options) {
     checkInput(options);
-    const QString password = askTwiceOrOnce(options, false);
+    const QString password = Passwords().current(options, false);
     finish(writeDocumentText(options.input, STDOUT_FILENO, password), options,
            QStringLiteral("standard output"));
 }
@@ -237,6 +323,8 @@ int main(int argc, char* argv[]) {
         const Options options = parse(app);
         if (options.command == QLatin1String("show")) {
             runShow(options);
+        } else if (options.command == QLatin1String("passwd")) {
+            runPasswd(options);
         } else {
             runFileCommand(options);
         }

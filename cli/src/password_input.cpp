@@ -73,15 +73,37 @@ QString passwordText(const SecretBytes& line, const QString& source) {
     return text;
 }
 
-// Reads up to the first line break, in large reads; a file is read in one when it can be.
-QString readLine(int fd, const QString& source) {
+// Reads up to the next line break, in large reads; a file is read in one when it can be. Bytes
+// read past the line break go to `rest` when it is given (and are wiped otherwise); bytes in
+// `rest` from an earlier read come first.
+QString readLine(int fd, const QString& source, std::string* rest = nullptr) {
     SecretBytes line;
+    std::string carried;
+    if (rest != nullptr) {
+        carried.swap(*rest);
+    }
+    const auto keepRest = [&](const char* from, std::size_t size) {
+        if (rest != nullptr) {
+            rest->assign(from, size);
+        }
+    };
+    const auto carriedEnd = carried.find('\n');
+    const std::size_t taken = std::min(carriedEnd, carried.size());
+    if (taken > 0) {
+        std::memcpy(line.spaceFor(taken), carried.data(), taken);
+        line.grow(taken);
+    }
+    const bool complete = carriedEnd != std::string::npos;
+    if (complete) {
+        keepRest(carried.data() + carriedEnd + 1, carried.size() - carriedEnd - 1);
+    }
+    OPENSSL_cleanse(carried.data(), carried.size());
     struct stat st {};
     std::size_t want = readSize;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         want = std::min(static_cast<std::size_t>(st.st_size), maximumPasswordBytes) + 1;
     }
-    for (;;) {
+    while (!complete) {
         char* space = line.spaceFor(want);
         const ssize_t n = ::read(fd, space, want);
         if (n < 0 && errno == EINTR) {
@@ -95,7 +117,9 @@ QString readLine(int fd, const QString& source) {
         }
         want = readSize;
         if (const void* end = std::memchr(space, '\n', static_cast<std::size_t>(n))) {
-            line.grow(static_cast<std::size_t>(static_cast<const char*>(end) - space));
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - space);
+            keepRest(space + length + 1, static_cast<std::size_t>(n) - length - 1);
+            line.grow(length);
             break;
         }
         line.grow(static_cast<std::size_t>(n));
@@ -174,8 +198,19 @@ QString readPasswordFile(const QString& path) {
     return readLine(file.get(), path);
 }
 
-QString readPasswordFd(int fd) {
-    return readLine(fd, QStringLiteral("descriptor ") + QString::number(fd));
+DescriptorPasswords::~DescriptorPasswords() {
+    for (Held& held : held_) {
+        OPENSSL_cleanse(held.bytes.data(), held.bytes.size());
+    }
+}
+
+QString DescriptorPasswords::next(int fd) {
+    auto held =
+        std::find_if(held_.begin(), held_.end(), [fd](const Held& h) { return h.fd == fd; });
+    if (held == held_.end()) {
+        held = held_.insert(held_.end(), Held{fd, {}});
+    }
+    return readLine(fd, QStringLiteral("descriptor ") + QString::number(fd), &held->bytes);
 }
 
 } // namespace veilnote::cli

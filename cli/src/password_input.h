@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace veilnote::cli {
 
@@ -25,8 +27,28 @@ struct PasswordError {
 // Asks on the controlling terminal with echo off; nothing when there is no terminal.
 std::optional<QString> askOnTerminal(const QString& prompt);
 
-// The first line of a file or descriptor, without its line break. Throws PasswordError.
+// The first line of a file, without its line break. Throws PasswordError.
 QString readPasswordFile(const QString& path);
-QString readPasswordFd(int fd);
+
+// Reads passwords line by line from descriptors. What a read brings in after the line stays for
+// the next call on the same descriptor, so that two passwords (the current one and a new one)
+// can come from one stream. Held bytes are wiped when the reader goes.
+class DescriptorPasswords {
+public:
+    DescriptorPasswords() = default;
+    DescriptorPasswords(const DescriptorPasswords&) = delete;
+    DescriptorPasswords& operator=(const DescriptorPasswords&) = delete;
+    ~DescriptorPasswords();
+
+    // The next line of the descriptor, without its line break. Throws PasswordError.
+    QString next(int fd);
+
+private:
+    struct Held {
+        int fd;
+        std::string bytes;
+    };
+    std::vector<Held> held_;
+};
 
 } // namespace veilnote::cli

@@ -10,6 +10,7 @@ SYNOPSIS
     veilnote-cli [OPTIONS] encrypt FILE
     veilnote-cli [OPTIONS] decrypt FILE.sdat
     veilnote-cli [OPTIONS] show DOCUMENT
+    veilnote-cli [OPTIONS] passwd DOCUMENT
     veilnote-cli --help | --version
 
 DESCRIPTION
@@ -26,6 +27,10 @@ COMMANDS
         last extension (archive.tar.sdat -> archive.tar).
     show DOCUMENT
         Prints the text of a Veilnote document (.vnote) to standard output.
+    passwd DOCUMENT
+        Writes a document under a new password, in place and in one step. The
+        current password comes as for the other commands; the new one is asked
+        twice, or read with --new-password-file or --new-password-fd.
 
 OPTIONS
     -o, --output PATH
@@ -36,8 +41,12 @@ OPTIONS
     --password-file PATH
         Reads the password from the first line of PATH.
     --password-fd N
-        Reads the password from the first line of the open file descriptor N
+        Reads the password from the next line of the open file descriptor N
         (0 for standard input).
+    --new-password-file PATH, --new-password-fd N
+        passwd only: the new password, from the first line of PATH or the next
+        line of N. Both passwords may come from one descriptor, the current
+        one on the first line and the new one on the second.
     -h, --help
         Prints this text.
     -v, --version
@@ -79,6 +88,7 @@ EXAMPLES
     veilnote-cli encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
+    printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote
 )";
 
 } // namespace veilnote::cli

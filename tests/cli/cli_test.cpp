@@ -391,6 +391,53 @@ TEST_F(Cli, AFullDiskSaysSoAndLeavesNothing) {
     EXPECT_TRUE(out.isEmpty()) << "left behind: " << out.toStdString();
 }
 
+// passwd writes the document under the new password in one step; only the new one opens it.
+TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
+    VeilnoteDocument document;
+    document.setPassword("old");
+    document.plain = "kept text";
+    writeDocument(dir_.filePath("note.vnote"), document);
+    const QByteArray before = read("note.vnote");
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+    } refused[] = {
+        {"wrong current password", {"--password-fd", "0", "--new-password-fd", "0"}, "bad\nnew\n",
+         1},
+        {"empty new password", {"--password-fd", "0", "--new-password-fd", "0"}, "old\n\n", 65},
+        {"new password not UTF-8", {"--password-fd", "0", "--new-password-fd", "0"},
+         "old\n\xff\n", 65},
+        {"an output makes no sense", {"--password-fd", "0", "-o", "x"}, "old\n", 64},
+    };
+    for (const auto& c : refused) {
+        const CliRun r = run(c.arguments + QStringList{"passwd", "note.vnote"}, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(read("note.vnote"), before) << c.name;
+    }
+
+    // Both passwords on one stream, one line each.
+    CliRun r = run({"--password-fd", "0", "--new-password-fd", "0", "passwd", "note.vnote"},
+                   "old\nnew\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(files().join(' ').toStdString(), "note.vnote") << "nothing left beside it";
+    EXPECT_EQ(withPassword("old", {"show", "note.vnote"}).exitCode, 1);
+    r = withPassword("new", {"show", "note.vnote"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "kept text");
+
+    // From files, too.
+    put("current", "new\n");
+    put("next", "newer\n");
+    ASSERT_EQ(run({"--password-file", "current", "--new-password-file", "next", "passwd",
+                   "note.vnote"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(withPassword("newer", {"show", "note.vnote"}).out, "kept text");
+}
+
 TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {
     put("notes.txt", "text");
     // Run from a terminal, the tool would ask on it; this checks the case without one.
@@ -406,7 +453,9 @@ TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     const CliRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* part : {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT",
-                             "--password-file", "--password-fd", "--force", "EXIT STATUS"}) {
+                             "passwd DOCUMENT", "--password-file", "--password-fd",
+                             "--new-password-file", "--new-password-fd", "--force",
+                             "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
 }
