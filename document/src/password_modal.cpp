@@ -8,6 +8,10 @@ PasswordModalLogic::PasswordModalLogic(bool actionEncrypt, QString path,
                                        std::function<void()> onDone)
     : actionEncrypt_(actionEncrypt), path_(std::move(path)), onDone_(std::move(onDone)) {}
 
+std::optional<QString> PasswordModalLogic::outputPath() const {
+    return actionEncrypt_ ? std::optional(encryptedPathFor(path_)) : decryptedPathFor(path_);
+}
+
 std::optional<FileJob> PasswordModalLogic::submit() {
     if (actionEncrypt_) {
         if (!samePasswordText(password, repeatedPassword)) {
@@ -73,8 +77,8 @@ void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase) {
 }
 
 FileToolOutcome runFileJob(const FileJob& job, FileToolProgress* progress) {
-    return job.encrypt ? encryptFileTo(job.input, job.output, job.password, progress)
-                       : decryptFileTo(job.input, job.output, job.password, progress);
+    return job.encrypt ? encryptFileTo(job.input, job.output, job.password, progress, job.existing)
+                       : decryptFileTo(job.input, job.output, job.password, progress, job.existing);
 }
 
 } // namespace veilnote

@@ -26,9 +26,10 @@ DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase) {
 }
 
 PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Binding<bool> unlocked,
-                                       bool isNew, Actions actions, SecretCodec codec)
-    : document_(std::move(document)), unlocked_(std::move(unlocked)), isNew_(isNew),
-      actions_(std::move(actions)), codec_(codec) {}
+                                       bool isNew, Actions actions, SecretCodec codec,
+                                       bool changing)
+    : document_(std::move(document)), unlocked_(std::move(unlocked)), isNew_(isNew || changing),
+      changing_(changing), actions_(std::move(actions)), codec_(codec) {}
 
 void PasswordSheetLogic::submit() {
     if (isNew_) {
@@ -52,7 +53,11 @@ void PasswordSheetLogic::submitNew() {
     }
     VeilnoteDocument value = document_.get();
     try {
-        value.setPassword(password);
+        if (changing_) {
+            value.changePassword(password);
+        } else {
+            value.setPassword(password);
+        }
     } catch (const VeilnoteError& error) {
         document_.set(std::move(value));
         if (error.errorCase() == VeilnoteError::emptyPassword) {

@@ -95,6 +95,17 @@ void VeilnoteDocument::setPassword(const QString& newPassword) {
     password = newPassword;
 }
 
+bool VeilnoteDocument::changePassword(const QString& newPassword) {
+    if (password.isEmpty()) {
+        return false;
+    }
+    if (newPassword.isEmpty()) {
+        throw VeilnoteError(VeilnoteError::emptyPassword);
+    }
+    password = newPassword;
+    return true;
+}
+
 bool VeilnoteDocument::lock(const SecretCodec& codec) {
     if (password.isEmpty()) {
         return false;

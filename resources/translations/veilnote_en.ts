@@ -219,5 +219,161 @@
         <source>wrong password or damaged file</source>
         <translation>Wrong password or damaged file.</translation>
     </message>
+    <message>
+        <source>new password</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>view menu</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>type menu</source>
+        <translation>T&amp;ype</translation>
+    </message>
+    <message>
+        <source>open recent</source>
+        <translation>Open &amp;Recent</translation>
+    </message>
+    <message>
+        <source>keep recent list</source>
+        <translation>&amp;Keep a List</translation>
+    </message>
+    <message>
+        <source>clear recent list</source>
+        <translation>&amp;Clear List</translation>
+    </message>
+    <message>
+        <source>change password</source>
+        <translation>C&amp;hange Password…</translation>
+    </message>
+    <message>
+        <source>change the password of %1</source>
+        <translation>Change the password of %1</translation>
+    </message>
+    <message>
+        <source>find text</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>find next</source>
+        <translation>Find &amp;Next</translation>
+    </message>
+    <message>
+        <source>find previous</source>
+        <translation>Find Pre&amp;vious</translation>
+    </message>
+    <message>
+        <source>replace text</source>
+        <translation>&amp;Replace…</translation>
+    </message>
+    <message>
+        <source>go to line</source>
+        <translation>&amp;Go to Line…</translation>
+    </message>
+    <message>
+        <source>line number of %1</source>
+        <translation>Line (1 to %1):</translation>
+    </message>
+    <message>
+        <source>word wrap</source>
+        <translation>&amp;Word Wrap</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>Zoom &amp;In</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>Zoom &amp;Out</translation>
+    </message>
+    <message>
+        <source>reset zoom</source>
+        <translation>&amp;Reset Zoom</translation>
+    </message>
+    <message>
+        <source>choose font</source>
+        <translation>&amp;Font…</translation>
+    </message>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>Ln %1, Col %2</translation>
+    </message>
+    <message>
+        <source>changed on disk</source>
+        <translation>This document was changed by another program since it was opened or saved.</translation>
+    </message>
+    <message>
+        <source>changed on disk detail</source>
+        <translation>Saving here replaces those changes with yours. Save elsewhere to keep both.</translation>
+    </message>
+    <message>
+        <source>overwrite</source>
+        <translation>&amp;Overwrite</translation>
+    </message>
+    <message>
+        <source>save elsewhere</source>
+        <translation>Save &amp;Elsewhere…</translation>
+    </message>
+    <message>
+        <source>replace existing %1</source>
+        <translation>“%1” already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>replace file</source>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message>
+        <source>match case</source>
+        <translation>Match &amp;case</translation>
+    </message>
+    <message>
+        <source>whole words</source>
+        <translation>&amp;Whole words</translation>
+    </message>
+    <message>
+        <source>find placeholder</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>replace with</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>close find bar</source>
+        <translation>Close the find bar</translation>
+    </message>
+    <message>
+        <source>replace once</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>replace all</source>
+        <translation>Replace &amp;All</translation>
+    </message>
+    <message>
+        <source>search wrapped</source>
+        <translation>Search wrapped around the document.</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>Not found.</translation>
+    </message>
+    <message>
+        <source>replaced %1</source>
+        <translation>Replaced %1.</translation>
+    </message>
+    <message>
+        <source>written to %1</source>
+        <translation>Written to %1</translation>
+    </message>
+    <message>
+        <source>%1 percent, %2 seconds left</source>
+        <translation>%1 % — about %2 s left</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 → %2</translation>
+    </message>
 </context>
 </TS>

@@ -250,6 +250,22 @@ TEST(Lock, WithoutAPasswordOrWhenEncryptionFailsNothingChanges) {
     EXPECT_EQ(document.cipher, cipher);
 }
 
+TEST(ChangePassword, OnlyAKnownPasswordIsReplacedAndNeverByNothing) {
+    VeilnoteDocument locked = VeilnoteDocument::fromFileContents(containerOf("t", "old"));
+    EXPECT_FALSE(locked.changePassword("new")) << "a locked document has no password to change";
+    EXPECT_TRUE(locked.password.isEmpty());
+
+    VeilnoteDocument document{"text", "old", containerOf("text", "old")};
+    EXPECT_EQ(thrownCase<VeilnoteError>([&] { document.changePassword(""); }),
+              VeilnoteError::emptyPassword);
+    EXPECT_EQ(document.password, "old");
+    ASSERT_TRUE(document.changePassword("new"));
+    VeilnoteDocument reopened = VeilnoteDocument::fromFileContents(document.fileContents());
+    EXPECT_EQ(thrownCase<VeilnoteError>([&] { reopened.decrypt("old"); }).has_value(), true);
+    reopened.decrypt("new");
+    EXPECT_EQ(reopened.plain, "text");
+}
+
 TEST(VeilnoteErrorCase, DescriptionIsTheCaseName) {
     const std::pair<VeilnoteError::Case, const char*> names[] = {
         {VeilnoteError::wrongPassword, "wrongPassword"},

@@ -27,6 +27,11 @@ public:
     QStringList askOpenPaths(QWidget*) override { return {}; }
     std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
     CloseAnswer askSaveChanges(QWidget*, const QString&) override { return CloseAnswer::discard; }
+    ChangedAnswer askChangedOnDisk(QWidget*, const QString&) override {
+        return ChangedAnswer::cancel;
+    }
+    bool confirmReplace(QWidget*, const QString&) override { return false; }
+    std::optional<int> askLineNumber(QWidget*, int, int) override { return std::nullopt; }
     void showError(QWidget*, const QString&, const QString&) override {}
 };
 

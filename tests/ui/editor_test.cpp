@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -64,6 +65,9 @@ class EditorTest : public QObject {
     }
 
 private slots:
+    // Settings go to a folder of the test's own, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init() {
         prompts_ = test::ScriptedPrompts{};
         app_ = std::make_unique<VeilnoteApp>(prompts_);

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -97,6 +98,9 @@ class LockTest : public QObject {
     }
 
 private slots:
+    // Settings go to a folder of the test's own, never the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init() {
         prompts_ = test::ScriptedPrompts{};
         app_ = std::make_unique<VeilnoteApp>(prompts_);

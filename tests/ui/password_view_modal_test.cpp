@@ -214,8 +214,62 @@ private slots:
         window->submit();
         QVERIFY(!window->progressBar()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(window->progressBar()->isVisible() || !window->isWorking(), 20000);
+        if (window->isWorking()) {
+            // Percentage and time left, as "%1 percent, %2 seconds left" with numbers.
+            QTRY_VERIFY(window->progressBar()->text().contains(QStringLiteral("seconds left")));
+        }
         window->cancel();
         QTRY_VERIFY(!window->isWorking());
+    }
+
+    // Decrypting report.txt.sdat must not destroy an edited report.txt unasked.
+    void anExistingOutputIsReplacedOnlyWhenTheUserSaysSo() {
+        put("report.txt", "the original");
+        auto encrypt = showWindow(true, path("report.txt"));
+        enter(*encrypt, "pw", "pw");
+        encrypt->submit();
+        QTRY_VERIFY(!encrypt->isVisible());
+        put("report.txt", "edited since");
+
+        QStringList asked;
+        bool answer = false;
+        auto decrypt = showWindow(false, path("report.txt.sdat"));
+        decrypt->setConfirmReplace([&](const QString& output) {
+            asked.append(output);
+            return answer;
+        });
+        enter(*decrypt, "pw", {});
+        decrypt->submit();
+        QCOMPARE(asked, QStringList{path("report.txt")});
+        QVERIFY(!decrypt->isWorking());
+        QVERIFY(decrypt->isVisible()); // Cancel: back to the window, nothing written
+        QCOMPARE(read("report.txt"), QByteArray("edited since"));
+        QVERIFY(decrypt->writtenTo().isEmpty());
+
+        answer = true;
+        decrypt->submit();
+        QTRY_VERIFY(!decrypt->isVisible());
+        QCOMPARE(read("report.txt"), QByteArray("the original"));
+        QCOMPARE(decrypt->writtenTo(), path("report.txt"));
+
+        // Nothing there: nothing to ask.
+        QFile::remove(path("report.txt"));
+        auto again = showWindow(false, path("report.txt.sdat"));
+        again->setConfirmReplace([&](const QString& output) {
+            asked.append(output);
+            return false;
+        });
+        enter(*again, "pw", {});
+        again->submit();
+        QTRY_VERIFY(!again->isVisible());
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void namesTheFileAndWhereTheResultGoes() {
+        put("report.pdf", "x");
+        auto window = showWindow(true, path("report.pdf"));
+        QCOMPARE(window->filesLine()->text(), QStringLiteral("report.pdf to report.pdf.sdat"));
+        QVERIFY(window->filesLine()->toolTip().contains(path("report.pdf.sdat")));
     }
 
     void cancelledPanelOpensNoWindow() {

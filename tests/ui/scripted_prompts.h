@@ -14,8 +14,13 @@ public:
     QStringList openPaths;
     std::optional<QString> savePath;
     CloseAnswer closeAnswer = CloseAnswer::cancel;
+    ChangedAnswer changedAnswer = ChangedAnswer::cancel;
+    bool replaceAnswer = false;
+    std::optional<int> lineNumber;
 
     int closeQuestions = 0;
+    int changedQuestions = 0;
+    QStringList replaceQuestions;
     QStringList errors;
     // Runs while a question is open, as the user's other windows and the desktop go on meanwhile.
     std::function<void()> whileAsking;
@@ -34,6 +39,15 @@ public:
         }
         return closeAnswer;
     }
+    ChangedAnswer askChangedOnDisk(QWidget*, const QString&) override {
+        ++changedQuestions;
+        return changedAnswer;
+    }
+    bool confirmReplace(QWidget*, const QString& path) override {
+        replaceQuestions.append(path);
+        return replaceAnswer;
+    }
+    std::optional<int> askLineNumber(QWidget*, int, int) override { return lineNumber; }
     void showError(QWidget*, const QString& message, const QString& detail) override {
         errors.append(message + QStringLiteral(": ") + detail);
     }

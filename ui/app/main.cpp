@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QSessionManager>
 #include <QSettings>
 
 namespace {
@@ -75,6 +76,17 @@ int main(int argc, char* argv[]) {
                                         QDBusConnection::systemBus());
     QObject::connect(&lockTriggers, &veilnote::LockTriggers::lockRequested, &veilnote,
                      &veilnote::VeilnoteApp::lockAll);
+    // Logging out with unsaved changes asks, as Quit does, or cancels the logout.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &veilnote,
+                     [&veilnote](QSessionManager& manager) {
+                         const bool mayAsk = manager.allowsInteraction();
+                         if (!veilnote.commitData(mayAsk)) {
+                             manager.cancel();
+                         }
+                         if (mayAsk) {
+                             manager.release();
+                         }
+                     });
     // What was copied from a document does not outlive the application on the clipboard.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &veilnote::clearOwnClipboard);
     if (veilnote.start(parser.positionalArguments()) == 0) {

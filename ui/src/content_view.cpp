@@ -42,6 +42,9 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
     }
     textArea_->setPalette(palette);
 
+    connect(static_cast<SecretTextEdit*>(textArea_), &SecretTextEdit::zoomRequested, this,
+            &ContentView::zoomRequested);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textArea_);
@@ -87,6 +90,26 @@ void ContentView::presentPasswordSheet() {
         window()->activateWindow();
         textArea_->setFocus(Qt::OtherFocusReason);
     });
+    connect(sheet_, &QDialog::finished, this, &ContentView::sheetClosed);
+    connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
+    sheet_->open();
+}
+
+void ContentView::presentChangePassword() {
+    if (sheet_ != nullptr || !state_.unlocked() || state_.needsPassword()) {
+        return;
+    }
+    // Its own unlocked flag: changing the password is no step of the window's states.
+    auto changed = std::make_shared<bool>(false);
+    sheet_ = new PasswordViewDocument(model_.binding(), Binding<bool>::to(*changed), true, window(),
+                                      {}, PasswordViewDocument::Purpose::changePassword);
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->setDocumentName(documentName_);
+    connect(sheet_, &QDialog::finished, this, [this, changed] {
+        window()->activateWindow();
+        textArea_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(sheet_, &QDialog::finished, this, &ContentView::sheetClosed);
     connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     sheet_->open();
 }

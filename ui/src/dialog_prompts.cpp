@@ -3,7 +3,10 @@
 #include "veilnote/ui/document_prompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace veilnote {
 namespace {
@@ -51,6 +54,46 @@ DocumentPrompts::CloseAnswer DialogPrompts::askSaveChanges(QWidget* parent,
     default:
         return CloseAnswer::cancel;
     }
+}
+
+DocumentPrompts::ChangedAnswer DialogPrompts::askChangedOnDisk(QWidget* parent,
+                                                               const QString& documentName) {
+    QMessageBox box(QMessageBox::Warning, documentName, localized(keys::changedOnDisk),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(localized(keys::changedOnDiskDetail));
+    QPushButton* overwrite =
+        box.addButton(localized(keys::overwrite), QMessageBox::DestructiveRole);
+    QPushButton* elsewhere = box.addButton(localized(keys::saveElsewhere), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(elsewhere);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    if (box.clickedButton() == overwrite) {
+        return ChangedAnswer::overwrite;
+    }
+    return box.clickedButton() == elsewhere ? ChangedAnswer::saveElsewhere : ChangedAnswer::cancel;
+}
+
+bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    localized(keys::replaceExisting).arg(QFileInfo(path).fileName()),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QFileInfo(path).absoluteFilePath());
+    QPushButton* replace =
+        box.addButton(localized(keys::replaceFile), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+std::optional<int> DialogPrompts::askLineNumber(QWidget* parent, int current, int last) {
+    bool ok = false;
+    const int line =
+        QInputDialog::getInt(parent, localized(keys::goToLine),
+                             localized(keys::lineNumber).arg(last), current, 1, last, 1, &ok);
+    return ok ? std::optional(line) : std::nullopt;
 }
 
 void DialogPrompts::showError(QWidget* parent, const QString& message, const QString& detail) {

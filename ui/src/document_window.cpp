@@ -5,29 +5,64 @@
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/editor_settings.h"
+#include "veilnote/ui/find_bar.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QMenuBar>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace veilnote {
 
 namespace {
 constexpr int sheetFallbackDelay = 400; // ms
+constexpr QSize preferredSize(720, 540);
+// A window takes at most this share of the screen's free area, whatever the scale factor.
+constexpr double largestScreenShare = 0.9;
 } // namespace
+
+DocumentWindow::FileOnDisk DocumentWindow::FileOnDisk::of(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return {static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
+            static_cast<qint64>(st.st_size),
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString untitledName,
                                DocumentPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), path_(std::move(path)),
       untitledName_(std::move(untitledName)), model_(new DocumentModel(std::move(document), this)),
-      content_(new ContentView(*model_, this)) {
+      content_(new ContentView(*model_, this)), findBar_(new FindBar(*content_->textArea(), this)),
+      position_(new QLabel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setCentralWidget(content_);
-    resize(720, 540);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(content_, 1);
+    column->addWidget(findBar_);
+    setCentralWidget(central);
+
+    // Fits the screen it opens on, at any scale factor.
+    QSize size = preferredSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * largestScreenShare);
+    }
+    resize(size);
 
     auto* toolbar = addToolBar(QString());
     toolbar->setObjectName(QStringLiteral("typing"));
@@ -43,13 +78,25 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     toolbar->addActions(content_->typeActions());
     toolbar->addWidget(spacer());
 
+    statusBar()->addPermanentWidget(position_);
+    connect(content_->textArea(), &QPlainTextEdit::cursorPositionChanged, this,
+            &DocumentWindow::updatePosition);
+    connect(findBar_, &FindBar::report, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 5000); });
+    connect(content_, &ContentView::zoomRequested, this, &DocumentWindow::zoomBy);
+
     buildMenus();
     connect(model_, &DocumentModel::editedChanged, this, &QWidget::setWindowModified);
     connect(content_, &ContentView::unlockedAgain, this, [this] {
         model_->restoreEdited(editedWhenLocked_);
         unlock_->setEnabled(false);
+        changePassword_->setEnabled(true);
     });
+    connect(content_, &ContentView::sheetClosed, this,
+            [this] { changePassword_->setEnabled(content_->state().unlocked()); });
+    rememberFileOnDisk();
     updateTitle();
+    updatePosition();
 }
 
 DocumentWindow::BusyScope::BusyScope(DocumentWindow& window) : window_(window) {
@@ -81,63 +128,78 @@ void DocumentWindow::lock() {
     }
     editedWhenLocked_ = edited;
     unlock_->setEnabled(true);
+    changePassword_->setEnabled(false);
+    findBar_->hide();
 }
 
 bool DocumentWindow::isLocked() const {
     return content_->isLocked();
 }
 
-void DocumentWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(localized(keys::fileMenu));
-    file->addAction(localized(keys::newDocument), QKeySequence::New, this,
-                    &DocumentWindow::newDocumentRequested);
-    file->addAction(localized(keys::openDocument), QKeySequence::Open, this,
-                    &DocumentWindow::openRequested);
-    file->addSeparator();
-    file->addAction(localized(keys::saveDocument), QKeySequence::Save, this, [this] { save(); });
-    file->addAction(localized(keys::saveDocumentAs), QKeySequence::SaveAs, this,
-                    [this] { saveAs(); });
-    file->addSeparator();
-    file->addAction(localized(keys::lock), QKeySequence(Qt::CTRL | Qt::Key_L), this,
-                    &DocumentWindow::lockRequested);
-    unlock_ =
-        file->addAction(localized(keys::unlock), content_, &ContentView::presentPasswordSheet);
-    unlock_->setEnabled(false);
-    file->addSeparator();
-    file->addAction(localized(keys::closeWindow), QKeySequence::Close, this, &QWidget::close);
-    file->addAction(localized(keys::quit), QKeySequence::Quit, this,
-                    &DocumentWindow::quitRequested);
+void DocumentWindow::changePassword() {
+    content_->presentChangePassword();
+}
 
+void DocumentWindow::useSettings(EditorSettings* settings) {
+    settings_ = settings;
+    connect(settings_, &EditorSettings::viewChanged, this, &DocumentWindow::applySettings);
+    applySettings();
+}
+
+void DocumentWindow::applySettings() {
     QPlainTextEdit* text = content_->textArea();
-    QMenu* edit = menuBar()->addMenu(localized(keys::editMenu));
-    QAction* undo =
-        edit->addAction(localized(keys::undo), QKeySequence::Undo, text, &QPlainTextEdit::undo);
-    QAction* redo =
-        edit->addAction(localized(keys::redo), QKeySequence::Redo, text, &QPlainTextEdit::redo);
-    edit->addSeparator();
-    QAction* cut =
-        edit->addAction(localized(keys::cut), QKeySequence::Cut, text, &QPlainTextEdit::cut);
-    QAction* copy =
-        edit->addAction(localized(keys::copy), QKeySequence::Copy, text, &QPlainTextEdit::copy);
-    edit->addAction(localized(keys::paste), QKeySequence::Paste, text, &QPlainTextEdit::paste);
-    edit->addSeparator();
-    edit->addAction(localized(keys::selectAll), QKeySequence::SelectAll, text,
-                    &QPlainTextEdit::selectAll);
-    undo->setEnabled(false);
-    redo->setEnabled(false);
-    cut->setEnabled(false);
-    copy->setEnabled(false);
-    connect(text, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
-    connect(text, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
-    connect(text, &QPlainTextEdit::copyAvailable, cut, &QAction::setEnabled);
-    connect(text, &QPlainTextEdit::copyAvailable, copy, &QAction::setEnabled);
+    const bool wrap = settings_ == nullptr || settings_->wordWrap();
+    text->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    wordWrap_->setChecked(wrap);
+    if (settings_ != nullptr) {
+        text->setFont(settings_->zoomedFont());
+    }
+}
 
-    QMenu* tools = menuBar()->addMenu(localized(keys::tools));
-    encryptFile_ = tools->addAction(localized(keys::encryptFile));
-    decryptFile_ = tools->addAction(localized(keys::decryptFile));
-    // Enabled by whoever provides the file tool.
-    encryptFile_->setEnabled(false);
-    decryptFile_->setEnabled(false);
+void DocumentWindow::zoomBy(int steps) {
+    if (settings_ != nullptr) {
+        settings_->setZoom(steps == 0 ? 0 : settings_->zoom() + steps);
+        return;
+    }
+    QPlainTextEdit* text = content_->textArea();
+    if (steps == 0) {
+        text->zoomOut(zoom_);
+        zoom_ = 0;
+    } else {
+        text->zoomIn(steps);
+        zoom_ += steps;
+    }
+}
+
+void DocumentWindow::chooseFont() {
+    bool ok = false;
+    const QFont current = settings_ != nullptr ? settings_->font() : content_->textArea()->font();
+    const QFont chosen = QFontDialog::getFont(&ok, current, this);
+    if (!ok) {
+        return;
+    }
+    if (settings_ != nullptr) {
+        settings_->setFont(chosen);
+    } else {
+        content_->textArea()->setFont(chosen);
+    }
+}
+
+void DocumentWindow::goToLine(int line) {
+    QPlainTextEdit* text = content_->textArea();
+    const QTextBlock block = text->document()->findBlockByNumber(
+        std::clamp(line, 1, text->document()->blockCount()) - 1);
+    QTextCursor cursor(block);
+    text->setTextCursor(cursor);
+    text->centerCursor();
+    text->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentWindow::updatePosition() {
+    const QTextCursor cursor = content_->textArea()->textCursor();
+    position_->setText(localized(keys::lineAndColumn)
+                           .arg(cursor.blockNumber() + 1)
+                           .arg(cursor.positionInBlock() + 1));
 }
 
 QString DocumentWindow::displayName() const {
@@ -177,7 +239,21 @@ void DocumentWindow::presentFirstSheet() {
 
 bool DocumentWindow::save() {
     const BusyScope busy(*this);
-    return path_.isEmpty() ? saveAs() : writeTo(path_);
+    if (path_.isEmpty()) {
+        return saveAs();
+    }
+    if (fileChangedOnDisk()) {
+        // Another program (a synced folder, an editor elsewhere) wrote the file meanwhile.
+        switch (prompts_.askChangedOnDisk(this, displayName())) {
+        case DocumentPrompts::ChangedAnswer::overwrite:
+            break;
+        case DocumentPrompts::ChangedAnswer::saveElsewhere:
+            return saveAs();
+        case DocumentPrompts::ChangedAnswer::cancel:
+            return false;
+        }
+    }
+    return writeTo(path_);
 }
 
 bool DocumentWindow::saveAs() {
@@ -192,6 +268,7 @@ bool DocumentWindow::saveAs() {
         updateTitle();
         emit filePathChanged(path_);
     }
+    rememberFileOnDisk();
     return true;
 }
 
@@ -204,7 +281,18 @@ bool DocumentWindow::writeTo(const QString& path) {
         return false;
     }
     model_->clearEdited();
+    if (path == path_) {
+        rememberFileOnDisk();
+    }
     return true;
+}
+
+bool DocumentWindow::fileChangedOnDisk() const {
+    return !path_.isEmpty() && onDisk_.size >= 0 && !(FileOnDisk::of(path_) == onDisk_);
+}
+
+void DocumentWindow::rememberFileOnDisk() {
+    onDisk_ = FileOnDisk::of(path_);
 }
 
 void DocumentWindow::clearEditedState() {
@@ -212,6 +300,9 @@ void DocumentWindow::clearEditedState() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
+    if (settings_ != nullptr) {
+        settings_->setWindowGeometry(saveGeometry());
+    }
     if (!isWindowModified()) {
         event->accept();
         return;

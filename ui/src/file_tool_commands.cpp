@@ -2,6 +2,7 @@
 
 #include "veilnote/document/content_types.h"
 #include "veilnote/document/strings.h"
+#include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/password_view_modal.h"
 
 #include <QApplication>
@@ -25,21 +26,30 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
     return panel.selectedFiles().front();
 }
 
-void showPasswordWindow(bool actionEncrypt, const QString& path) {
-    PasswordViewModal window(actionEncrypt, path);
+std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& path,
+                                          DocumentPrompts* prompts, QWidget* over) {
+    PasswordViewModal window(actionEncrypt, path, over);
+    if (prompts != nullptr) {
+        window.setConfirmReplace([prompts, &window](const QString& output) {
+            return prompts->confirmReplace(&window, output);
+        });
+    }
     window.exec();
+    return window.writtenTo().isEmpty() ? std::nullopt : std::optional(window.writtenTo());
 }
 
-void encryptFile(FileChooser& chooser) {
+std::optional<QString> encryptFile(FileChooser& chooser, DocumentPrompts* prompts, QWidget* over) {
     if (const auto path = chooser.chooseFile(true)) {
-        showPasswordWindow(true, *path);
+        return showPasswordWindow(true, *path, prompts, over);
     }
+    return std::nullopt;
 }
 
-void decryptFile(FileChooser& chooser) {
+std::optional<QString> decryptFile(FileChooser& chooser, DocumentPrompts* prompts, QWidget* over) {
     if (const auto path = chooser.chooseFile(false)) {
-        showPasswordWindow(false, *path);
+        return showPasswordWindow(false, *path, prompts, over);
     }
+    return std::nullopt;
 }
 
 } // namespace veilnote

@@ -27,7 +27,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
                       markDocumentClean();
                   }
               }},
-             codec),
+             codec, purpose == Purpose::changePassword),
       enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
       cancel_(makeSheetButton(localized(keys::cancel), this)),
       submit_(makeSheetButton(localized(isNew ? keys::set : keys::decrypt), this)) {
@@ -55,8 +55,10 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
 }
 
 void PasswordViewDocument::setDocumentName(const QString& name) {
-    setWindowTitle(
-        localized(logic_.isNew() ? keys::setPasswordFor : keys::unlockDocument).arg(name));
+    const char* title = logic_.isChanging() ? keys::changePasswordOf
+                        : logic_.isNew()    ? keys::setPasswordFor
+                                            : keys::unlockDocument;
+    setWindowTitle(localized(title).arg(name));
 }
 
 void PasswordViewDocument::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 #include "password_field.h"
 #include "veilnote/document/strings.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ constexpr int progressTickMs = 100;
 
 PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      logic_(actionEncrypt, path, [this] { accept(); }),
+      logic_(actionEncrypt, path, [this] { accept(); }), files_(new QLabel(this)),
       enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
       progressBar_(new QProgressBar(this)), cancel_(makeSheetButton(localized(keys::cancel), this)),
       submit_(makeSheetButton(localized(actionEncrypt ? keys::encrypt : keys::decrypt), this)),
@@ -30,7 +31,19 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(localized(actionEncrypt ? keys::encryptFile : keys::decryptFile));
 
+    // Which file becomes which: names here, whole paths in the tooltip.
+    const QString output = logic_.outputPath().value_or(QString());
+    const QString names =
+        localized(keys::toolFiles).arg(QFileInfo(path).fileName(), QFileInfo(output).fileName());
+    files_->setText(files_->fontMetrics().elidedText(names, Qt::ElideMiddle, 236));
+    files_->setToolTip(
+        localized(keys::toolFiles)
+            .arg(QFileInfo(path).absoluteFilePath(),
+                 output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath()));
+    files_->setAlignment(Qt::AlignHCenter);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(files_);
     layout->addWidget(enter_, 0, Qt::AlignHCenter);
     connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
     if (actionEncrypt) {
@@ -42,7 +55,7 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     message_->setWordWrap(true);
     layout->addWidget(message_);
     progressBar_->setVisible(false);
-    progressBar_->setTextVisible(false);
+    progressBar_->setTextVisible(true);
     layout->addWidget(progressBar_);
 
     auto* buttons = new QHBoxLayout;
@@ -59,14 +72,21 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     connect(submit_, &QPushButton::clicked, this, &PasswordViewModal::submit);
 
     progressTimer_->setInterval(progressTickMs);
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
-        const auto total = progress_->totalBytes.load();
-        const auto done = progress_->bytesRead.load();
-        progressBar_->setVisible(true);
-        progressBar_->setRange(0, 1000);
-        progressBar_->setValue(
-            total == 0 ? 0 : static_cast<int>(1000.0 * double(done) / double(total)));
-    });
+    connect(progressTimer_, &QTimer::timeout, this, &PasswordViewModal::showProgress);
+}
+
+// How far the job is, and about how long the rest takes at the pace so far.
+void PasswordViewModal::showProgress() {
+    const auto total = progress_->totalBytes.load();
+    const auto done = progress_->bytesRead.load();
+    const double share = total == 0 ? 0.0 : std::min(1.0, double(done) / double(total));
+    progressBar_->setVisible(true);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setValue(static_cast<int>(1000.0 * share));
+    const double elapsed = double(jobClock_.elapsed()) / 1000.0;
+    const int left = share > 0.0 ? static_cast<int>(elapsed * (1.0 - share) / share + 0.5) : 0;
+    progressBar_->setFormat(
+        localized(keys::progressLeft).arg(static_cast<int>(share * 100.0)).arg(left));
 }
 
 PasswordViewModal::~PasswordViewModal() {
@@ -79,7 +99,10 @@ PasswordViewModal::~PasswordViewModal() {
 
 void PasswordViewModal::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Over the editor window it was opened from, else in the middle of the screen.
+    if (parentWidget() != nullptr) {
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
     // On a later turn, as the window has only just come on screen.
@@ -101,12 +124,26 @@ void PasswordViewModal::submit() {
     const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
 
-    const std::optional<FileJob> job = logic_.submit();
+    std::optional<FileJob> job = logic_.submit();
     if (!job) {
         render(before);
         return;
     }
+    if (confirmReplace_) {
+        // Nothing is replaced unasked; and a file that appears after the answer is kept.
+        const QFileInfo existing(job->output);
+        if (existing.exists() && (existing.isFile() || existing.isSymLink())) {
+            if (!confirmReplace_(job->output)) {
+                return;
+            }
+            job->existing = os::ExistingOutput::replace;
+        } else {
+            job->existing = os::ExistingOutput::keep;
+        }
+    }
+    pendingOutput_ = job->output;
     progress_ = std::make_unique<FileToolProgress>();
+    jobClock_.start();
     setWorking(true);
     worker_ = std::thread([this, job = *job, progress = progress_.get()] {
         const FileToolOutcome outcome = runFileJob(job, progress);
@@ -125,6 +162,9 @@ void PasswordViewModal::finishJob(const FileToolOutcome& outcome) {
     }
     const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
+    if (outcome.succeeded()) {
+        writtenTo_ = pendingOutput_;
+    }
     logic_.complete(outcome);
     render(before);
 }

@@ -1,6 +1,7 @@
 #include "secret_text_edit.h"
 
 #include <QMimeData>
+#include <QWheelEvent>
 
 namespace veilnote {
 
@@ -10,6 +11,21 @@ QMimeData* SecretTextEdit::createMimeDataFromSelection() const {
         selection->setData(QLatin1String(passwordManagerHintFormat), QByteArrayLiteral("secret"));
     }
     return selection;
+}
+
+void SecretTextEdit::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    // A notch is 120; touchpads send less at a time.
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    if (steps != 0) {
+        emit zoomRequested(steps);
+    }
+    event->accept();
 }
 
 } // namespace veilnote

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
+#include <QStatusBar>
 
 namespace veilnote {
 namespace {
@@ -25,7 +27,11 @@ QString identityOf(const QString& path) {
 } // namespace
 
 VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, QObject* parent)
-    : QObject(parent), prompts_(prompts) {}
+    : VeilnoteApp(prompts, std::make_unique<EditorSettings>(), parent) {}
+
+VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSettings> settings,
+                         QObject* parent)
+    : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {}
 
 int VeilnoteApp::start(const QStringList& paths) {
     if (paths.isEmpty()) {
@@ -57,9 +63,13 @@ DocumentWindow* VeilnoteApp::openFile(const QString& path) {
     }
     try {
         VeilnoteDocument document = readDocument(path);
-        return addWindow(new DocumentWindow(std::move(document), QFileInfo(path).absoluteFilePath(),
-                                            QString(), prompts_));
+        DocumentWindow* window = addWindow(new DocumentWindow(
+            std::move(document), QFileInfo(path).absoluteFilePath(), QString(), prompts_));
+        settings_->addRecentFile(path);
+        return window;
     } catch (const FileError& error) {
+        // A recent file that is gone leaves the list.
+        settings_->removeRecentFile(path);
         prompts_.showError(nullptr, localized(keys::openFailed), QString::fromUtf8(error.what()));
         return nullptr;
     }
@@ -82,19 +92,95 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
         }
     });
     connect(window, &DocumentWindow::lockRequested, this, &VeilnoteApp::lockAll);
+    connect(window, &DocumentWindow::openPathRequested, this, &VeilnoteApp::openFile);
+    connect(window, &DocumentWindow::filePathChanged, settings_.get(),
+            &EditorSettings::addRecentFile);
     if (fileChooser_ != nullptr) {
         window->encryptFileAction()->setEnabled(true);
         window->decryptFileAction()->setEnabled(true);
+        QPointer<DocumentWindow> over(window);
         connect(window->encryptFileAction(), &QAction::triggered, this,
-                [this] { encryptFile(*fileChooser_); });
+                [this, over] { runFileTool(true, over); });
         connect(window->decryptFileAction(), &QAction::triggered, this,
-                [this] { decryptFile(*fileChooser_); });
+                [this, over] { runFileTool(false, over); });
     }
+    window->useSettings(settings_.get());
     if (setup_) {
         setup_(*window);
     }
+    place(window);
     window->show();
     return window;
+}
+
+void VeilnoteApp::runFileTool(bool encrypt, DocumentWindow* over) {
+    const std::optional<QString> written = encrypt ? encryptFile(*fileChooser_, &prompts_, over)
+                                                   : decryptFile(*fileChooser_, &prompts_, over);
+    if (written && over != nullptr) {
+        over->statusBar()->showMessage(
+            localized(keys::writtenTo).arg(QFileInfo(*written).absoluteFilePath()));
+    }
+}
+
+void VeilnoteApp::place(DocumentWindow* window) {
+    QList<DocumentWindow*> others = windows();
+    others.removeAll(window);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    if (others.isEmpty()) {
+        // The first window: where the last one was closed, if that still fits this screen.
+        const QByteArray geometry = settings_->windowGeometry();
+        if (!geometry.isEmpty() && window->restoreGeometry(geometry) &&
+            !free.contains(window->frameGeometry())) {
+            window->resize(window->size().boundedTo(free.size() * 0.9));
+            window->move(free.topLeft());
+        }
+        return;
+    }
+    // The next ones step down and right from the one in front, and start again at the top
+    // left when they would leave the screen.
+    QWidget* front = QApplication::activeWindow();
+    const DocumentWindow* from = others.back();
+    for (const DocumentWindow* candidate : others) {
+        if (candidate == front) {
+            from = candidate;
+        }
+    }
+    constexpr int step = 32;
+    QPoint position = from->pos() + QPoint(step, step);
+    if (!free.contains(QRect(position, window->frameGeometry().size()))) {
+        position = free.topLeft();
+    }
+    window->move(position);
+}
+
+bool VeilnoteApp::commitData(bool mayAsk) {
+    for (DocumentWindow* window : windows()) {
+        if (!window->isWindowModified()) {
+            continue;
+        }
+        if (!mayAsk) {
+            return false;
+        }
+        window->raise();
+        switch (prompts_.askSaveChanges(window, window->displayName())) {
+        case DocumentPrompts::CloseAnswer::save:
+            if (!window->save()) {
+                return false;
+            }
+            break;
+        case DocumentPrompts::CloseAnswer::discard:
+            // The session ends and the edits go with it: nothing is left to ask at the end.
+            window->clearEditedState();
+            break;
+        case DocumentPrompts::CloseAnswer::cancel:
+            return false;
+        }
+    }
+    return true;
 }
 
 bool VeilnoteApp::closeAll() {

@@ -18,6 +18,9 @@ struct FileJob {
     QString input;
     QString output;
     QString password;
+    // Whether a file at the output may be replaced; with keep, a file found there when the
+    // result is put in place stays.
+    os::ExistingOutput existing = os::ExistingOutput::replace;
 };
 
 class PasswordModalLogic {
@@ -26,6 +29,8 @@ public:
 
     bool actionEncrypt() const { return actionEncrypt_; }
     const QString& path() const { return path_; }
+    // Where the result goes; nothing for a container name without an extension.
+    std::optional<QString> outputPath() const;
 
     QString password;
     QString repeatedPassword;

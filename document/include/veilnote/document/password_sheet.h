@@ -37,10 +37,12 @@ public:
     };
 
     // isNew: give a new document its password (asked twice); otherwise unlock the document.
+    // changing (with isNew): give an unlocked document a new password instead.
     PasswordSheetLogic(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,
-                       Actions actions, SecretCodec codec = {});
+                       Actions actions, SecretCodec codec = {}, bool changing = false);
 
     bool isNew() const { return isNew_; }
+    bool isChanging() const { return changing_; }
 
     QString password;
     QString repeatedPassword;
@@ -57,6 +59,7 @@ private:
     Binding<VeilnoteDocument> document_;
     Binding<bool> unlocked_;
     bool isNew_;
+    bool changing_;
     Actions actions_;
     SecretCodec codec_;
 };

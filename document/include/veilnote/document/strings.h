@@ -91,6 +91,50 @@ inline constexpr const char* documentLocked = QT_TRANSLATE_NOOP("Veilnote", "doc
 inline constexpr const char* lockFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
+// Everyday editing: menus, find and replace, the status bar, questions
+inline constexpr const char* newPassword = QT_TRANSLATE_NOOP("Veilnote", "new password");
+inline constexpr const char* viewMenu = QT_TRANSLATE_NOOP("Veilnote", "view menu");
+inline constexpr const char* typeMenu = QT_TRANSLATE_NOOP("Veilnote", "type menu");
+inline constexpr const char* openRecent = QT_TRANSLATE_NOOP("Veilnote", "open recent");
+inline constexpr const char* keepRecent = QT_TRANSLATE_NOOP("Veilnote", "keep recent list");
+inline constexpr const char* clearRecent = QT_TRANSLATE_NOOP("Veilnote", "clear recent list");
+inline constexpr const char* changePassword = QT_TRANSLATE_NOOP("Veilnote", "change password");
+inline constexpr const char* changePasswordOf =
+    QT_TRANSLATE_NOOP("Veilnote", "change the password of %1");
+inline constexpr const char* findMenu = QT_TRANSLATE_NOOP("Veilnote", "find text");
+inline constexpr const char* findNext = QT_TRANSLATE_NOOP("Veilnote", "find next");
+inline constexpr const char* findPrevious = QT_TRANSLATE_NOOP("Veilnote", "find previous");
+inline constexpr const char* replaceMenu = QT_TRANSLATE_NOOP("Veilnote", "replace text");
+inline constexpr const char* goToLine = QT_TRANSLATE_NOOP("Veilnote", "go to line");
+inline constexpr const char* lineNumber = QT_TRANSLATE_NOOP("Veilnote", "line number of %1");
+inline constexpr const char* wordWrap = QT_TRANSLATE_NOOP("Veilnote", "word wrap");
+inline constexpr const char* zoomIn = QT_TRANSLATE_NOOP("Veilnote", "zoom in");
+inline constexpr const char* zoomOut = QT_TRANSLATE_NOOP("Veilnote", "zoom out");
+inline constexpr const char* resetZoom = QT_TRANSLATE_NOOP("Veilnote", "reset zoom");
+inline constexpr const char* chooseFont = QT_TRANSLATE_NOOP("Veilnote", "choose font");
+inline constexpr const char* lineAndColumn = QT_TRANSLATE_NOOP("Veilnote", "line %1, column %2");
+inline constexpr const char* changedOnDisk = QT_TRANSLATE_NOOP("Veilnote", "changed on disk");
+inline constexpr const char* changedOnDiskDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "changed on disk detail");
+inline constexpr const char* overwrite = QT_TRANSLATE_NOOP("Veilnote", "overwrite");
+inline constexpr const char* saveElsewhere = QT_TRANSLATE_NOOP("Veilnote", "save elsewhere");
+inline constexpr const char* replaceExisting = QT_TRANSLATE_NOOP("Veilnote", "replace existing %1");
+inline constexpr const char* replaceFile = QT_TRANSLATE_NOOP("Veilnote", "replace file");
+inline constexpr const char* matchCase = QT_TRANSLATE_NOOP("Veilnote", "match case");
+inline constexpr const char* wholeWords = QT_TRANSLATE_NOOP("Veilnote", "whole words");
+inline constexpr const char* findPlaceholder = QT_TRANSLATE_NOOP("Veilnote", "find placeholder");
+inline constexpr const char* replaceWith = QT_TRANSLATE_NOOP("Veilnote", "replace with");
+inline constexpr const char* closeFindBar = QT_TRANSLATE_NOOP("Veilnote", "close find bar");
+inline constexpr const char* replaceOnce = QT_TRANSLATE_NOOP("Veilnote", "replace once");
+inline constexpr const char* replaceAll = QT_TRANSLATE_NOOP("Veilnote", "replace all");
+inline constexpr const char* searchWrapped = QT_TRANSLATE_NOOP("Veilnote", "search wrapped");
+inline constexpr const char* notFound = QT_TRANSLATE_NOOP("Veilnote", "not found");
+inline constexpr const char* replacedCount = QT_TRANSLATE_NOOP("Veilnote", "replaced %1");
+inline constexpr const char* writtenTo = QT_TRANSLATE_NOOP("Veilnote", "written to %1");
+inline constexpr const char* progressLeft =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 percent, %2 seconds left");
+inline constexpr const char* toolFiles = QT_TRANSLATE_NOOP("Veilnote", "%1 to %2");
+
 // Every key above, for checks that the string table covers them.
 inline constexpr const char* all[] = {password,
                                       repeat,
@@ -141,7 +185,46 @@ inline constexpr const char* all[] = {password,
                                       nothingSelected,
                                       noPreviousApp,
                                       appNotInFront,
-                                      noBrowser};
+                                      noBrowser,
+                                      viewMenu,
+                                      typeMenu,
+                                      openRecent,
+                                      keepRecent,
+                                      clearRecent,
+                                      changePassword,
+                                      changePasswordOf,
+                                      findMenu,
+                                      findNext,
+                                      findPrevious,
+                                      replaceMenu,
+                                      goToLine,
+                                      lineNumber,
+                                      wordWrap,
+                                      zoomIn,
+                                      zoomOut,
+                                      resetZoom,
+                                      chooseFont,
+                                      lineAndColumn,
+                                      changedOnDisk,
+                                      changedOnDiskDetail,
+                                      overwrite,
+                                      saveElsewhere,
+                                      replaceExisting,
+                                      replaceFile,
+                                      matchCase,
+                                      wholeWords,
+                                      findPlaceholder,
+                                      replaceWith,
+                                      closeFindBar,
+                                      replaceOnce,
+                                      replaceAll,
+                                      searchWrapped,
+                                      notFound,
+                                      replacedCount,
+                                      writtenTo,
+                                      progressLeft,
+                                      toolFiles,
+                                      newPassword};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

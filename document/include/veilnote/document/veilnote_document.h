@@ -59,6 +59,11 @@ struct VeilnoteDocument {
     // bytes, emptyPassword when the password is empty, in that order.
     void setPassword(const QString& password);
 
+    // Gives a document whose password is known a new one; the next write is under it, and the
+    // old one is forgotten. Returns false, changing nothing, when no password is known. Throws
+    // VeilnoteError emptyPassword when the new one is empty.
+    bool changePassword(const QString& newPassword);
+
     // Seals a document whose password is known: cipher becomes the encryption of the current
     // text, and the text and the password are let go, so the document is locked and holds
     // exactly what it held, unsaved edits included; decrypt with the same password gives the

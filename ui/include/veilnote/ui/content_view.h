@@ -38,6 +38,10 @@ public:
     // The document's name as the window shows it, for the sheet's title.
     void setDocumentName(const QString& name);
 
+    // Asks an Unlocked window's user for a new password, twice; the document takes it and is
+    // marked edited, so the next save writes it under the new password.
+    void presentChangePassword();
+
     const EditorStateLogic& state() const { return state_; }
     QPlainTextEdit* textArea() const { return textArea_; }
     PasswordViewDocument* passwordSheet() const { return sheet_; }
@@ -56,6 +60,10 @@ signals:
     void typeRequested(veilnote::ContentView::TypeAction action);
     // A locked window's sheet accepted the password; the text is back.
     void unlockedAgain();
+    // Any of the window's sheets has gone.
+    void sheetClosed();
+    // Ctrl+wheel over the text.
+    void zoomRequested(int steps);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

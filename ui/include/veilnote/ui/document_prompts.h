@@ -14,6 +14,7 @@ namespace veilnote {
 class DocumentPrompts {
 public:
     enum class CloseAnswer { save, discard, cancel };
+    enum class ChangedAnswer { overwrite, saveElsewhere, cancel };
 
     virtual ~DocumentPrompts() = default;
 
@@ -23,6 +24,12 @@ public:
     virtual std::optional<QString> askSavePath(QWidget* parent, const QString& suggestion) = 0;
     // Whether to save an edited document before its window closes.
     virtual CloseAnswer askSaveChanges(QWidget* parent, const QString& documentName) = 0;
+    // The file was changed by another program since this window read or saved it.
+    virtual ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName) = 0;
+    // Whether to replace the file at path; false leaves it alone.
+    virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
+    // A line number between 1 and last; nothing when the user cancels.
+    virtual std::optional<int> askLineNumber(QWidget* parent, int current, int last) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& detail) = 0;
 };
 
@@ -32,6 +39,9 @@ public:
     QStringList askOpenPaths(QWidget* parent) override;
     std::optional<QString> askSavePath(QWidget* parent, const QString& suggestion) override;
     CloseAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
+    ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName) override;
+    bool confirmReplace(QWidget* parent, const QString& path) override;
+    std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
     void showError(QWidget* parent, const QString& message, const QString& detail) override;
 };
 

@@ -1,5 +1,6 @@
-// One top-level window per document: the editor view, the File, Edit and Tools menus, the
-// typing toolbar, saving and the question before an edited window closes.
+// One top-level window per document: the editor view, the File, Edit, View, Type and Tools
+// menus, the typing toolbar, the find bar and the status bar, saving, and the question before
+// an edited window closes.
 #pragma once
 
 #include "veilnote/document/veilnote_document.h"
@@ -7,11 +8,16 @@
 
 #include <QMainWindow>
 
+class QLabel;
+class QMenu;
+
 namespace veilnote {
 
 class ContentView;
 class DocumentModel;
 class DocumentPrompts;
+class EditorSettings;
+class FindBar;
 
 class DocumentWindow : public QMainWindow, public DocumentWindowHost {
     Q_OBJECT
@@ -27,6 +33,17 @@ public:
     ContentView* contentView() const { return content_; }
     QAction* encryptFileAction() const { return encryptFile_; }
     QAction* decryptFileAction() const { return decryptFile_; }
+    FindBar* findBar() const { return findBar_; }
+    QLabel* positionLabel() const { return position_; }
+
+    // Shows text as the settings say, follows their changes and keeps its own there (zoom,
+    // wrap, font, recent files). Without settings a window keeps its choices to itself.
+    void useSettings(EditorSettings* settings);
+
+    // Moves the cursor to the start of a line, counted from 1 (clamped to the document).
+    void goToLine(int line);
+    // Asks for a new password twice (in a sheet); the next save writes the document under it.
+    void changePassword();
 
     // Both return false when the document was not written (cancelled or failed, after telling
     // the user); the window, its text and its edited mark are then as they were.
@@ -46,6 +63,7 @@ signals:
     void openRequested();
     void quitRequested();
     void lockRequested();
+    void openPathRequested(const QString& path);
     void filePathChanged(const QString& path);
 
 protected:
@@ -68,9 +86,21 @@ private:
     };
 
     bool writeTo(const QString& path);
+    // Whether the file at path_ still is the one this window read or wrote last.
+    bool fileChangedOnDisk() const;
+    void rememberFileOnDisk();
     void presentFirstSheet();
     void updateTitle();
+    void updatePosition();
+    void applySettings();
+    void zoomBy(int steps);
+    void chooseFont();
+    void fillRecentMenu();
     void buildMenus();
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildTypeMenu();
 
     DocumentPrompts& prompts_;
     QString path_;
@@ -80,6 +110,23 @@ private:
     QAction* encryptFile_ = nullptr;
     QAction* decryptFile_ = nullptr;
     QAction* unlock_ = nullptr;
+    QAction* changePassword_ = nullptr;
+    QAction* wordWrap_ = nullptr;
+    QMenu* recent_ = nullptr;
+    FindBar* findBar_;
+    QLabel* position_;
+    EditorSettings* settings_ = nullptr;
+    int zoom_ = 0; // without settings
+    // The file as this window last read or wrote it; what a save compares with.
+    struct FileOnDisk {
+        qint64 device = 0;
+        qint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileOnDisk&) const = default;
+        static FileOnDisk of(const QString& path);
+    };
+    FileOnDisk onDisk_;
     bool shown_ = false;
     int busy_ = 0;
     bool lockPending_ = false;

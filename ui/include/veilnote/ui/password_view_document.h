@@ -17,8 +17,9 @@ class PasswordViewDocument : public QDialog {
 
 public:
     enum class Purpose {
-        open,        // the window's first sheet: every unlock attempt clears the edited mark
-        unlockAgain, // a locked window's sheet: the window keeps the mark it had when locked
+        open,           // the window's first sheet: every unlock attempt clears the edited mark
+        unlockAgain,    // a locked window's sheet: the window keeps the mark it had when locked
+        changePassword, // a new password for an unlocked document, asked twice
     };
 
     PasswordViewDocument(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,

@@ -7,6 +7,9 @@
 
 #include <QDialog>
 
+#include <QElapsedTimer>
+
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -22,8 +25,17 @@ class PasswordViewModal : public QDialog {
     Q_OBJECT
 
 public:
+    // parent: the editor window it opens over, if any.
     PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent = nullptr);
     ~PasswordViewModal() override;
+
+    // Asked before a file at the output path is replaced; false writes nothing. Without it,
+    // an existing output is replaced.
+    void setConfirmReplace(std::function<bool(const QString& path)> confirm) {
+        confirmReplace_ = std::move(confirm);
+    }
+    // The output written by the last successful job; empty before one.
+    const QString& writtenTo() const { return writtenTo_; }
 
     void submit();
     // Cancel: stops a running operation (nothing is written), then closes.
@@ -40,6 +52,7 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* submitButton() const { return submit_; }
     QProgressBar* progressBar() const { return progressBar_; }
+    QLabel* filesLine() const { return files_; }
 
 signals:
     void jobFinished();
@@ -52,8 +65,10 @@ private:
     void finishJob(const FileToolOutcome& outcome);
     void setWorking(bool working);
     void render(std::optional<FocusedField> before);
+    void showProgress();
 
     PasswordModalLogic logic_;
+    QLabel* files_;
     QLineEdit* enter_;
     QLineEdit* confirm_ = nullptr;
     QLabel* message_;
@@ -62,6 +77,10 @@ private:
     QPushButton* submit_;
     QTimer* progressTimer_;
 
+    std::function<bool(const QString&)> confirmReplace_;
+    QString writtenTo_;
+    QString pendingOutput_;
+    QElapsedTimer jobClock_;
     std::unique_ptr<FileToolProgress> progress_;
     std::thread worker_;
     bool closeWhenStopped_ = false;

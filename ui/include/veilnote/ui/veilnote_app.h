@@ -1,12 +1,15 @@
 // The application: its document windows, opening files once, and quitting.
 #pragma once
 
+#include "veilnote/ui/editor_settings.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace veilnote {
 
@@ -18,7 +21,12 @@ class VeilnoteApp : public QObject {
     Q_OBJECT
 
 public:
+    // Settings default to the application's own (QSettings with its names).
     explicit VeilnoteApp(DocumentPrompts& prompts, QObject* parent = nullptr);
+    VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSettings> settings,
+                QObject* parent = nullptr);
+
+    EditorSettings& settings() { return *settings_; }
 
     // Opens the files given, or a new document when there are none. Returns the number of
     // document windows open afterwards.
@@ -32,6 +40,11 @@ public:
 
     // Closes every window, asking for each edited one; false when the user kept one open.
     bool closeAll();
+
+    // The session is ending (logout): asks, as Quit does, about each edited window, saving or
+    // discarding as the user says. False when the user wants to stay (or cannot be asked while
+    // there are unsaved changes): the logout is then to be cancelled. Closes nothing.
+    bool commitData(bool mayAsk);
 
     // Locks every document window (DocumentWindow::lock), empties the password fields of the
     // file tool's window, and clears the clipboard if it still holds text copied from here.
@@ -48,9 +61,14 @@ public:
 
 private:
     DocumentWindow* addWindow(DocumentWindow* window);
+    // The first window where the last one closed (if that fits the screen); the next ones
+    // below and to the right of the window in front.
+    void place(DocumentWindow* window);
+    void runFileTool(bool encrypt, DocumentWindow* over);
     QString nextUntitledName();
 
     DocumentPrompts& prompts_;
+    std::unique_ptr<EditorSettings> settings_;
     QList<QPointer<DocumentWindow>> windows_;
     std::function<void(DocumentWindow&)> setup_;
     FileChooser* fileChooser_ = nullptr;

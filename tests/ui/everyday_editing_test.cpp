@@ -1,0 +1,425 @@
+// The everyday tools of the editor in real windows: shortcuts, find and replace, go to line,
+// the position in the status bar, settings that persist, recent files, the Type menu, changing
+// the password, a file changed by another program, and logging out with unsaved changes.
+#include "scripted_prompts.h"
+#include "veilnote/document/document_file.h"
+#include "veilnote/document/veilnote_error.h"
+#include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_model.h"
+#include "veilnote/ui/document_window.h"
+#include "veilnote/ui/editor_settings.h"
+#include "veilnote/ui/find_bar.h"
+#include "veilnote/ui/veilnote_app.h"
+#include "window_helpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace veilnote;
+using test::sheetOf;
+
+Q_DECLARE_METATYPE(veilnote::ContentView::TypeAction)
+
+class EverydayEditingTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedPrompts prompts_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<VeilnoteApp> app_;
+
+    QString path(const QString& name) const { return dir_->filePath(name); }
+
+    std::unique_ptr<EditorSettings> settingsIn(const QString& name) const {
+        return std::make_unique<EditorSettings>(
+            std::make_unique<QSettings>(path(name), QSettings::IniFormat));
+    }
+
+    // A document on disk, opened and unlocked in a window.
+    DocumentWindow* openUnlocked(const QString& name, const QString& text,
+                                 const QString& password) {
+        VeilnoteDocument document;
+        document.setPassword(password);
+        document.plain = text;
+        writeDocument(path(name), document);
+        DocumentWindow* window = app_->openFile(path(name));
+        return window != nullptr && unlock(window, password) ? window : nullptr;
+    }
+
+    static bool unlock(DocumentWindow* window, const QString& password) {
+        PasswordViewDocument* sheet = sheetOf(window);
+        if (sheet == nullptr) {
+            return false;
+        }
+        sheet->enterField()->setText(password);
+        if (sheet->confirmField() != nullptr) {
+            sheet->confirmField()->setText(password);
+        }
+        sheet->submit();
+        return QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
+    }
+
+    static QAction* action(DocumentWindow* window, const QString& text) {
+        for (QAction* menu : window->menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == text) {
+                    return item;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    static QString selected(DocumentWindow* window) {
+        return window->contentView()->textArea()->textCursor().selectedText();
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init() {
+        prompts_ = test::ScriptedPrompts{};
+        dir_ = std::make_unique<QTemporaryDir>();
+        app_ = std::make_unique<VeilnoteApp>(prompts_, settingsIn(QStringLiteral("settings.ini")));
+    }
+
+    void cleanup() {
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app_->closeAll();
+        QTest::qWait(10);
+        app_.reset();
+    }
+
+    // Shown in the menus, and there whatever the desktop's theme gives.
+    void everyStandardActionHasAShortcut() {
+        DocumentWindow* window = app_->newDocument();
+        const struct {
+            const char* text;
+            QKeySequence shortcut; // empty: any
+        } expected[] = {
+            {"new document", {}},
+            {"open document", {}},
+            {"save document", {}},
+            {"save document as", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+            {"lock", QKeySequence(Qt::CTRL | Qt::Key_L)},
+            {"close window", {}},
+            {"quit", {}},
+            {"undo", {}},
+            {"redo", {}},
+            {"cut", {}},
+            {"copy", {}},
+            {"paste", {}},
+            {"select all", {}},
+            {"find text", {}},
+            {"find next", QKeySequence(Qt::Key_F3)},
+            {"find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+            {"replace text", {}},
+            {"go to line", QKeySequence(Qt::CTRL | Qt::Key_G)},
+            {"zoom in", {}},
+            {"zoom out", {}},
+            {"reset zoom", QKeySequence(Qt::CTRL | Qt::Key_0)},
+            {"type to app", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)},
+            {"type plus tab", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2)},
+            {"type plus return", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3)},
+        };
+        QList<QKeySequence> seen;
+        for (const auto& e : expected) {
+            QAction* item = action(window, QString::fromUtf8(e.text));
+            QVERIFY2(item != nullptr, e.text);
+            QVERIFY2(!item->shortcut().isEmpty(), e.text);
+            if (!e.shortcut.isEmpty()) {
+                QVERIFY2(item->shortcuts().contains(e.shortcut), e.text);
+            }
+            for (const QKeySequence& key : item->shortcuts()) {
+                QVERIFY2(!seen.contains(key), qPrintable(key.toString() + " twice"));
+                seen.append(key);
+            }
+        }
+    }
+
+    void typeMenuShortcutsRunTheToolbarActions() {
+        DocumentWindow* window = app_->newDocument();
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QSignalSpy requested(window->contentView(), &ContentView::typeRequested);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+        for (const Qt::Key digit : digits) {
+            QTest::keyClick(window, digit, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QCOMPARE(requested.count(), 3);
+        QCOMPARE(requested[0][0].value<ContentView::TypeAction>(),
+                 ContentView::TypeAction::toPreviousApp);
+        QCOMPARE(requested[2][0].value<ContentView::TypeAction>(),
+                 ContentView::TypeAction::toBrowserWithReturn);
+    }
+
+    void findWrapsAroundWithItsOptions() {
+        const QString text = QStringLiteral("Alpha beta alphabet\nALPHA gamma alpha");
+        const struct {
+            const char* name;
+            QString pattern;
+            bool matchCase;
+            bool wholeWords;
+            bool backward;
+            int startAt;
+            int foundAt; // -1: not found
+        } cases[] = {
+            {"next from the start", "alpha", false, false, false, 0, 0},
+            {"case ignored", "alpha", false, false, false, 1, 11},
+            {"matching case", "alpha", true, false, false, 0, 11},
+            {"whole words", "alpha", false, true, false, 1, 20},
+            {"case and whole words", "alpha", true, true, false, 0, 32},
+            {"wraps to the start", "beta", false, false, false, 10, 6},
+            {"backward", "alpha", false, false, true, 20, 11},
+            {"backward wraps to the end", "gamma", false, false, true, 3, 26},
+            {"nowhere", "delta", false, false, false, 0, -1},
+        };
+        DocumentWindow* window =
+            openUnlocked(QStringLiteral("find.vnote"), text, QStringLiteral("pw"));
+        QVERIFY(window != nullptr);
+        FindBar* bar = window->findBar();
+        QPlainTextEdit* area = window->contentView()->textArea();
+        for (const auto& c : cases) {
+            bar->showFind();
+            QVERIFY(bar->isVisible());
+            bar->findField()->setText(c.pattern);
+            bar->matchCase()->setChecked(c.matchCase);
+            bar->wholeWords()->setChecked(c.wholeWords);
+            QTextCursor cursor = area->textCursor();
+            cursor.setPosition(c.startAt);
+            area->setTextCursor(cursor);
+            const bool found = c.backward ? bar->findPrevious() : bar->findNext();
+            QCOMPARE(found, c.foundAt >= 0);
+            if (found) {
+                QVERIFY2(area->textCursor().selectionStart() == c.foundAt, c.name);
+                QCOMPARE(selected(window).toLower(), c.pattern.toLower());
+            }
+        }
+        QCOMPARE(window->contentView()->plain(), text); // finding changes nothing
+    }
+
+    void replaceOneAndAllAreOneUndoEach() {
+        DocumentWindow* window =
+            openUnlocked(QStringLiteral("replace.vnote"), QStringLiteral("cat catalog Cat cat"),
+                         QStringLiteral("pw"));
+        QVERIFY(window != nullptr);
+        FindBar* bar = window->findBar();
+        QPlainTextEdit* area = window->contentView()->textArea();
+        bar->showReplace();
+        bar->findField()->setText(QStringLiteral("cat"));
+        bar->replaceField()->setText(QStringLiteral("dog"));
+        bar->wholeWords()->setChecked(true);
+
+        area->moveCursor(QTextCursor::Start);
+        QVERIFY(!bar->replaceCurrent()); // nothing selected yet: finds the first
+        QCOMPARE(selected(window), QStringLiteral("cat"));
+        QVERIFY(bar->replaceCurrent());
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("dog catalog Cat cat"));
+        QVERIFY(window->isWindowModified());
+
+        bar->matchCase()->setChecked(true);
+        QCOMPARE(bar->replaceAll(), 1);
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("dog catalog Cat dog"));
+        area->undo();
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("dog catalog Cat cat"));
+        bar->matchCase()->setChecked(false);
+        bar->wholeWords()->setChecked(false);
+        QCOMPARE(bar->replaceAll(), 3);
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("dog dogalog dog dog"));
+        area->undo();
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("dog catalog Cat cat"));
+        QCOMPARE(bar->replaceAll(), 3);
+        QCOMPARE(bar->replaceAll(), 0); // none left
+
+        QTest::keyClick(bar->findField(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(area->hasFocus() || QApplication::focusWidget() == area);
+    }
+
+    void goToLineAndThePositionInTheStatusBar() {
+        DocumentWindow* window =
+            openUnlocked(QStringLiteral("lines.vnote"), QStringLiteral("one\ntwo\nthree\nfour"),
+                         QStringLiteral("pw"));
+        QVERIFY(window != nullptr);
+        const struct {
+            int asked;
+            int block;
+        } cases[] = {{3, 2}, {1, 0}, {4, 3}, {99, 3}, {0, 0}, {-5, 0}};
+        QPlainTextEdit* area = window->contentView()->textArea();
+        for (const auto& c : cases) {
+            window->goToLine(c.asked);
+            QCOMPARE(area->textCursor().blockNumber(), c.block);
+            QCOMPARE(area->textCursor().positionInBlock(), 0);
+        }
+        window->goToLine(3);
+        area->moveCursor(QTextCursor::Right);
+        area->moveCursor(QTextCursor::Right);
+        QCOMPARE(window->positionLabel()->text(), QStringLiteral("line 3, column 3"));
+
+        prompts_.lineNumber = 2; // Edit → Go to Line… asks for the number
+        action(window, QStringLiteral("go to line"))->trigger();
+        QCOMPARE(area->textCursor().blockNumber(), 1);
+    }
+
+    void viewSettingsPersistAndNewWindowsFollow() {
+        DocumentWindow* first = app_->newDocument();
+        QPlainTextEdit* area = first->contentView()->textArea();
+        QCOMPARE(area->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        const int size = area->font().pointSize();
+        action(first, QStringLiteral("word wrap"))->trigger();
+        action(first, QStringLiteral("zoom in"))->trigger();
+        action(first, QStringLiteral("zoom in"))->trigger();
+        QCOMPARE(area->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(area->font().pointSize(), size + 2);
+
+        // Next start: a new application with the same settings file.
+        app_->closeAll();
+        app_ = std::make_unique<VeilnoteApp>(prompts_, settingsIn(QStringLiteral("settings.ini")));
+        DocumentWindow* again = app_->newDocument();
+        QCOMPARE(again->contentView()->textArea()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(again->contentView()->textArea()->font().pointSize(), size + 2);
+        action(again, QStringLiteral("reset zoom"))->trigger();
+        QCOMPARE(again->contentView()->textArea()->font().pointSize(), size);
+    }
+
+    void recentFilesAreKeptClearedOrNotKeptAtAll() {
+        EditorSettings& settings = app_->settings();
+        QVERIFY(openUnlocked(QStringLiteral("a.vnote"), QStringLiteral("a"), QStringLiteral("pw")));
+        QVERIFY(openUnlocked(QStringLiteral("b.vnote"), QStringLiteral("b"), QStringLiteral("pw")));
+        QCOMPARE(settings.recentFiles(),
+                 (QStringList{path(QStringLiteral("b.vnote")), path(QStringLiteral("a.vnote"))}));
+        // A file that is gone leaves the list when it cannot be opened.
+        QVERIFY(app_->closeAll());
+        QFile::remove(path(QStringLiteral("a.vnote")));
+        QCOMPARE(app_->openFile(path(QStringLiteral("a.vnote"))), nullptr);
+        QCOMPARE(settings.recentFiles(), QStringList{path(QStringLiteral("b.vnote"))});
+        settings.clearRecentFiles();
+        QVERIFY(settings.recentFiles().isEmpty());
+
+        settings.setKeepsRecentFiles(false);
+        QVERIFY(openUnlocked(QStringLiteral("c.vnote"), QStringLiteral("c"), QStringLiteral("pw")));
+        QVERIFY(settings.recentFiles().isEmpty());
+        QVERIFY(!settings.store().contains(QStringLiteral("recent/files")));
+    }
+
+    void aChangedPasswordIsTheOnlyOneThatOpensTheFile() {
+        DocumentWindow* window = openUnlocked(QStringLiteral("secret.vnote"),
+                                              QStringLiteral("the text"), QStringLiteral("old"));
+        QVERIFY(window != nullptr);
+        QTRY_VERIFY(!window->isWindowModified());
+        window->changePassword();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QVERIFY(sheet->confirmField() != nullptr); // asked twice
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("change the password of secret.vnote"));
+        sheet->enterField()->setText(QStringLiteral("new"));
+        sheet->confirmField()->setText(QStringLiteral("other"));
+        sheet->submit();
+        QCOMPARE(sheet->messageLine()->text(), QStringLiteral("different passwords"));
+        QVERIFY(unlock(window, QStringLiteral("new")));
+        QVERIFY(window->isWindowModified()); // the next save writes it
+        QVERIFY(window->save());
+
+        VeilnoteDocument reopened = readDocument(path(QStringLiteral("secret.vnote")));
+        QVERIFY_THROWS_EXCEPTION(VeilnoteError, reopened.decrypt(QStringLiteral("old")));
+        reopened.decrypt(QStringLiteral("new"));
+        QCOMPARE(reopened.plain, QStringLiteral("the text"));
+    }
+
+    void savingOverAFileChangedElsewhereAsks() {
+        DocumentWindow* window = openUnlocked(QStringLiteral("shared.vnote"),
+                                              QStringLiteral("mine"), QStringLiteral("pw"));
+        QVERIFY(window != nullptr);
+        window->contentView()->textArea()->insertPlainText(QStringLiteral(" edited"));
+        // Another program writes the file meanwhile.
+        VeilnoteDocument theirs;
+        theirs.setPassword(QStringLiteral("pw"));
+        theirs.plain = QStringLiteral("theirs");
+        writeDocument(path(QStringLiteral("shared.vnote")), theirs);
+        const QByteArray onDisk = readRegularFile(path(QStringLiteral("shared.vnote")));
+
+        prompts_.changedAnswer = DocumentPrompts::ChangedAnswer::cancel;
+        QVERIFY(!window->save());
+        QCOMPARE(prompts_.changedQuestions, 1);
+        QCOMPARE(readRegularFile(path(QStringLiteral("shared.vnote"))), onDisk);
+        QVERIFY(window->isWindowModified());
+
+        prompts_.changedAnswer = DocumentPrompts::ChangedAnswer::saveElsewhere;
+        prompts_.savePath = path(QStringLiteral("mine.vnote"));
+        QVERIFY(window->save());
+        QCOMPARE(readRegularFile(path(QStringLiteral("shared.vnote"))), onDisk);
+        QCOMPARE(window->filePath(), path(QStringLiteral("mine.vnote")));
+
+        // Its own file, unchanged since: no question.
+        window->contentView()->textArea()->insertPlainText(QStringLiteral("!"));
+        QVERIFY(window->save());
+        QCOMPARE(prompts_.changedQuestions, 2);
+
+        QFile::remove(path(QStringLiteral("mine.vnote")));
+        prompts_.changedAnswer = DocumentPrompts::ChangedAnswer::overwrite;
+        window->contentView()->textArea()->insertPlainText(QStringLiteral("?"));
+        QVERIFY(window->save()); // gone meanwhile: asked, then written again
+        QCOMPARE(prompts_.changedQuestions, 3);
+        QVERIFY(QFile::exists(path(QStringLiteral("mine.vnote"))));
+    }
+
+    void loggingOutAsksForEveryEditedWindow() {
+        DocumentWindow* kept =
+            openUnlocked(QStringLiteral("a.vnote"), QStringLiteral("a"), QStringLiteral("pw"));
+        DocumentWindow* other =
+            openUnlocked(QStringLiteral("b.vnote"), QStringLiteral("b"), QStringLiteral("pw"));
+        QVERIFY(kept != nullptr && other != nullptr);
+        kept->contentView()->textArea()->moveCursor(QTextCursor::Start);
+        kept->contentView()->textArea()->insertPlainText(QStringLiteral("1"));
+        other->contentView()->textArea()->insertPlainText(QStringLiteral("2"));
+
+        QVERIFY(!app_->commitData(false)); // may not ask: the logout waits
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::cancel;
+        QVERIFY(!app_->commitData(true));
+        QVERIFY(kept->isWindowModified() && other->isWindowModified());
+
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::save;
+        QVERIFY(app_->commitData(true));
+        QVERIFY(!kept->isWindowModified() && !other->isWindowModified());
+        VeilnoteDocument saved = readDocument(path(QStringLiteral("a.vnote")));
+        saved.decrypt(QStringLiteral("pw"));
+        QCOMPARE(saved.plain, QStringLiteral("1a"));
+        QVERIFY(kept->isVisible()); // nothing is closed: the session may yet go on
+    }
+
+    // Also run with QT_SCALE_FACTOR=2, where the screen is half as large to the window.
+    void aNewWindowFitsTheScreen() {
+        DocumentWindow* window = app_->newDocument();
+        QTRY_VERIFY(window->isVisible());
+        const QRect free = window->screen()->availableGeometry();
+        QVERIFY2(free.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(free.width())
+                                .arg(free.height())));
+    }
+
+    void newWindowsCascadeOnTheScreen() {
+        DocumentWindow* first = app_->newDocument();
+        QTRY_VERIFY(first->isVisible());
+        first->activateWindow();
+        DocumentWindow* second = app_->newDocument();
+        QVERIFY(second->pos() != first->pos());
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        for (DocumentWindow* window : {first, second}) {
+            QVERIFY(free.contains(window->frameGeometry()));
+        }
+    }
+};
+
+QTEST_MAIN(EverydayEditingTest)
+#include "everyday_editing_test.moc"

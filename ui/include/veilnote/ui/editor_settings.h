@@ -1,0 +1,60 @@
+// The editor's settings, kept with QSettings: how text is shown (word wrap, zoom, font), the
+// recent files (unless the user keeps no list), the idle lock time and the window geometry.
+// One object for the application; windows follow its changes.
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+
+#include <memory>
+
+namespace veilnote {
+
+class EditorSettings : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumRecentFiles = 10;
+
+    // The application's own settings (organization and application name).
+    explicit EditorSettings(QObject* parent = nullptr);
+    // Settings kept elsewhere, for tests.
+    explicit EditorSettings(std::unique_ptr<QSettings> settings, QObject* parent = nullptr);
+
+    bool wordWrap() const;
+    void setWordWrap(bool wrap);
+    // Steps of one point from the font's own size.
+    int zoom() const;
+    void setZoom(int steps);
+    // The chosen font; the application's font until one is chosen.
+    QFont font() const;
+    void setFont(const QFont& font);
+    // The font at the current zoom.
+    QFont zoomedFont() const;
+
+    bool keepsRecentFiles() const;
+    void setKeepsRecentFiles(bool keep); // turning it off forgets the list
+    QStringList recentFiles() const;     // most recent first
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
+    void clearRecentFiles();
+
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry);
+
+    QSettings& store() { return *settings_; }
+
+signals:
+    void viewChanged();
+    void recentFilesChanged();
+
+private:
+    void setRecentFiles(const QStringList& files);
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,62 @@
+// The find and replace bar under a document's text. Find shows the search row, Replace also the
+// replacement row. Searches go from the cursor and wrap around the document; Escape closes the
+// bar and gives the keyboard back to the text.
+#pragma once
+
+#include <QTextDocument>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace veilnote {
+
+class FindBar : public QWidget {
+    Q_OBJECT
+
+public:
+    FindBar(QPlainTextEdit& text, QWidget* parent = nullptr);
+
+    // Shows the bar with the search field focused, filled from a selection within one line.
+    void showFind();
+    void showReplace();
+
+    // Select the next (previous) match after (before) the cursor; false when there is none.
+    bool findNext();
+    bool findPrevious();
+    // Replaces the selected match, then finds the next; false when nothing was replaced.
+    bool replaceCurrent();
+    // Replaces every match in one step that one undo takes back; the number replaced.
+    int replaceAll();
+
+    QLineEdit* findField() const { return find_; }
+    QLineEdit* replaceField() const { return replace_; }
+    QCheckBox* matchCase() const { return matchCase_; }
+    QCheckBox* wholeWords() const { return wholeWords_; }
+
+signals:
+    // What the window's status bar says: not found, wrapped around, how many replaced.
+    void report(const QString& message);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool find(bool backward);
+    bool selectionMatches() const;
+    QTextDocument::FindFlags flags(bool backward) const;
+    void show(bool withReplace);
+    void markNotFound(bool notFound);
+
+    QPlainTextEdit& text_;
+    QLineEdit* find_;
+    QLineEdit* replace_;
+    QCheckBox* matchCase_;
+    QCheckBox* wholeWords_;
+    QWidget* replaceRow_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,131 @@
+#include "veilnote/ui/editor_settings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace veilnote {
+namespace {
+
+constexpr const char* wordWrapKey = "view/wordWrap";
+constexpr const char* zoomKey = "view/zoom";
+constexpr const char* fontKey = "view/font";
+constexpr const char* keepRecentKey = "recent/keepList";
+constexpr const char* recentFilesKey = "recent/files";
+constexpr const char* geometryKey = "window/geometry";
+
+constexpr int smallestPointSize = 4;
+constexpr int largestPointSize = 96;
+
+} // namespace
+
+EditorSettings::EditorSettings(QObject* parent)
+    : EditorSettings(std::make_unique<QSettings>(), parent) {}
+
+EditorSettings::EditorSettings(std::unique_ptr<QSettings> settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)) {}
+
+bool EditorSettings::wordWrap() const {
+    return settings_->value(QLatin1String(wordWrapKey), true).toBool();
+}
+
+void EditorSettings::setWordWrap(bool wrap) {
+    settings_->setValue(QLatin1String(wordWrapKey), wrap);
+    emit viewChanged();
+}
+
+int EditorSettings::zoom() const {
+    return settings_->value(QLatin1String(zoomKey), 0).toInt();
+}
+
+void EditorSettings::setZoom(int steps) {
+    // Never smaller or larger than readable: the steps stop where the size would.
+    const int base = font().pointSize() > 0 ? font().pointSize() : 10;
+    steps = std::clamp(steps, smallestPointSize - base, largestPointSize - base);
+    settings_->setValue(QLatin1String(zoomKey), steps);
+    emit viewChanged();
+}
+
+QFont EditorSettings::font() const {
+    QFont font = QApplication::font();
+    const QString stored = settings_->value(QLatin1String(fontKey)).toString();
+    if (!stored.isEmpty()) {
+        font.fromString(stored);
+    }
+    return font;
+}
+
+void EditorSettings::setFont(const QFont& font) {
+    settings_->setValue(QLatin1String(fontKey), font.toString());
+    emit viewChanged();
+}
+
+QFont EditorSettings::zoomedFont() const {
+    QFont zoomed = font();
+    if (zoomed.pointSize() > 0) {
+        zoomed.setPointSize(
+            std::clamp(zoomed.pointSize() + zoom(), smallestPointSize, largestPointSize));
+    } else if (zoomed.pixelSize() > 0) {
+        zoomed.setPixelSize(
+            std::clamp(zoomed.pixelSize() + zoom(), smallestPointSize, largestPointSize));
+    }
+    return zoomed;
+}
+
+bool EditorSettings::keepsRecentFiles() const {
+    return settings_->value(QLatin1String(keepRecentKey), true).toBool();
+}
+
+void EditorSettings::setKeepsRecentFiles(bool keep) {
+    settings_->setValue(QLatin1String(keepRecentKey), keep);
+    if (!keep) {
+        setRecentFiles({});
+    }
+    emit recentFilesChanged();
+}
+
+QStringList EditorSettings::recentFiles() const {
+    return settings_->value(QLatin1String(recentFilesKey)).toStringList();
+}
+
+void EditorSettings::addRecentFile(const QString& path) {
+    if (!keepsRecentFiles()) {
+        return;
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = recentFiles();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    setRecentFiles(files.mid(0, maximumRecentFiles));
+}
+
+void EditorSettings::removeRecentFile(const QString& path) {
+    QStringList files = recentFiles();
+    if (files.removeAll(QFileInfo(path).absoluteFilePath()) > 0) {
+        setRecentFiles(files);
+    }
+}
+
+void EditorSettings::clearRecentFiles() {
+    setRecentFiles({});
+}
+
+void EditorSettings::setRecentFiles(const QStringList& files) {
+    if (files.isEmpty()) {
+        settings_->remove(QLatin1String(recentFilesKey));
+    } else {
+        settings_->setValue(QLatin1String(recentFilesKey), files);
+    }
+    emit recentFilesChanged();
+}
+
+QByteArray EditorSettings::windowGeometry() const {
+    return settings_->value(QLatin1String(geometryKey)).toByteArray();
+}
+
+void EditorSettings::setWindowGeometry(const QByteArray& geometry) {
+    settings_->setValue(QLatin1String(geometryKey), geometry);
+}
+
+} // namespace veilnote

@@ -1,0 +1,215 @@
+#include "veilnote/ui/find_bar.h"
+
+#include "veilnote/document/strings.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veilnote {
+
+FindBar::FindBar(QPlainTextEdit& text, QWidget* parent)
+    : QWidget(parent), text_(text), find_(new QLineEdit(this)), replace_(new QLineEdit(this)),
+      matchCase_(new QCheckBox(localized(keys::matchCase), this)),
+      wholeWords_(new QCheckBox(localized(keys::wholeWords), this)),
+      replaceRow_(new QWidget(this)) {
+    find_->setPlaceholderText(localized(keys::findPlaceholder));
+    find_->setAccessibleName(localized(keys::findPlaceholder));
+    find_->setClearButtonEnabled(true);
+    replace_->setPlaceholderText(localized(keys::replaceWith));
+    replace_->setAccessibleName(localized(keys::replaceWith));
+
+    auto* previous = new QPushButton(localized(keys::findPrevious), this);
+    auto* next = new QPushButton(localized(keys::findNext), this);
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(localized(keys::closeFindBar));
+    close->setAccessibleName(localized(keys::closeFindBar));
+    close->setAutoRaise(true);
+
+    auto* findRow = new QHBoxLayout;
+    findRow->addWidget(find_, 1);
+    findRow->addWidget(previous);
+    findRow->addWidget(next);
+    findRow->addWidget(matchCase_);
+    findRow->addWidget(wholeWords_);
+    findRow->addWidget(close);
+
+    auto* replaceOne = new QPushButton(localized(keys::replaceOnce), replaceRow_);
+    auto* replaceEvery = new QPushButton(localized(keys::replaceAll), replaceRow_);
+    auto* replaceRow = new QHBoxLayout(replaceRow_);
+    replaceRow->setContentsMargins(0, 0, 0, 0);
+    replaceRow->addWidget(replace_, 1);
+    replaceRow->addWidget(replaceOne);
+    replaceRow->addWidget(replaceEvery);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addLayout(findRow);
+    layout->addWidget(replaceRow_);
+
+    for (QPushButton* button : {previous, next, replaceOne, replaceEvery}) {
+        button->setAutoDefault(false);
+    }
+    connect(find_, &QLineEdit::returnPressed, this, [this] {
+        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+            findPrevious();
+        } else {
+            findNext();
+        }
+    });
+    connect(find_, &QLineEdit::textEdited, this, [this] { markNotFound(false); });
+    connect(replace_, &QLineEdit::returnPressed, this, &FindBar::replaceCurrent);
+    connect(previous, &QPushButton::clicked, this, &FindBar::findPrevious);
+    connect(next, &QPushButton::clicked, this, &FindBar::findNext);
+    connect(replaceOne, &QPushButton::clicked, this, &FindBar::replaceCurrent);
+    connect(replaceEvery, &QPushButton::clicked, this, &FindBar::replaceAll);
+    connect(close, &QToolButton::clicked, this, [this] {
+        hide();
+        text_.setFocus(Qt::OtherFocusReason);
+    });
+    hide();
+}
+
+void FindBar::showFind() {
+    show(false);
+}
+
+void FindBar::showReplace() {
+    show(true);
+}
+
+void FindBar::show(bool withReplace) {
+    // A selection within one line is what the user wants to find.
+    const QTextCursor cursor = text_.textCursor();
+    if (cursor.hasSelection() && cursor.document()->findBlock(cursor.selectionStart()) ==
+                                     cursor.document()->findBlock(cursor.selectionEnd())) {
+        find_->setText(cursor.selectedText());
+    }
+    replaceRow_->setVisible(withReplace);
+    QWidget::show();
+    find_->setFocus(Qt::ShortcutFocusReason);
+    find_->selectAll();
+}
+
+QTextDocument::FindFlags FindBar::flags(bool backward) const {
+    QTextDocument::FindFlags flags;
+    if (matchCase_->isChecked()) {
+        flags |= QTextDocument::FindCaseSensitively;
+    }
+    if (wholeWords_->isChecked()) {
+        flags |= QTextDocument::FindWholeWords;
+    }
+    if (backward) {
+        flags |= QTextDocument::FindBackward;
+    }
+    return flags;
+}
+
+bool FindBar::findNext() {
+    return find(false);
+}
+
+bool FindBar::findPrevious() {
+    return find(true);
+}
+
+bool FindBar::find(bool backward) {
+    const QString pattern = find_->text();
+    if (pattern.isEmpty()) {
+        return false;
+    }
+    QTextDocument* document = text_.document();
+    QTextCursor found = document->find(pattern, text_.textCursor(), flags(backward));
+    if (found.isNull()) {
+        // Round the end (or the start) and on from the other side.
+        QTextCursor from(document);
+        from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+        found = document->find(pattern, from, flags(backward));
+        if (!found.isNull()) {
+            emit report(localized(keys::searchWrapped));
+        }
+    } else {
+        emit report(QString());
+    }
+    markNotFound(found.isNull());
+    if (found.isNull()) {
+        emit report(localized(keys::notFound));
+        return false;
+    }
+    text_.setTextCursor(found);
+    text_.ensureCursorVisible();
+    return true;
+}
+
+bool FindBar::selectionMatches() const {
+    const QTextCursor cursor = text_.textCursor();
+    if (!cursor.hasSelection()) {
+        return false;
+    }
+    // The selection is a match if searching from just before it finds exactly it.
+    QTextCursor before(text_.document());
+    before.setPosition(cursor.selectionStart());
+    const QTextCursor found = text_.document()->find(find_->text(), before, flags(false));
+    return !found.isNull() && found.selectionStart() == cursor.selectionStart() &&
+           found.selectionEnd() == cursor.selectionEnd();
+}
+
+bool FindBar::replaceCurrent() {
+    if (find_->text().isEmpty()) {
+        return false;
+    }
+    const bool replaced = selectionMatches();
+    if (replaced) {
+        text_.textCursor().insertText(replace_->text());
+    }
+    findNext();
+    return replaced;
+}
+
+int FindBar::replaceAll() {
+    const QString pattern = find_->text();
+    if (pattern.isEmpty()) {
+        return 0;
+    }
+    QTextDocument* document = text_.document();
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    int count = 0;
+    QTextCursor found = document->find(pattern, 0, flags(false));
+    while (!found.isNull()) {
+        found.insertText(replace_->text());
+        ++count;
+        found = document->find(pattern, found, flags(false));
+    }
+    edit.endEditBlock();
+    markNotFound(count == 0);
+    emit report(count == 0 ? localized(keys::notFound) : localized(keys::replacedCount).arg(count));
+    return count;
+}
+
+void FindBar::markNotFound(bool notFound) {
+    QPalette palette = find_->palette();
+    palette.setColor(QPalette::Base,
+                     notFound ? QColor(0xff, 0xd8, 0xd8) : QPalette().base().color());
+    palette.setColor(QPalette::Text, notFound ? QColor(Qt::black) : QPalette().text().color());
+    find_->setPalette(palette);
+}
+
+void FindBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        text_.setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace veilnote
