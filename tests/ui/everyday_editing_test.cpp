@@ -395,6 +395,39 @@ private slots:
         QVERIFY(kept->isVisible()); // nothing is closed: the session may yet go on
     }
 
+    // Drawn in the palette's colours: light strokes on a dark theme, dark ones on a light theme.
+    void toolbarIconsFollowThePalette() {
+        DocumentWindow* window = app_->newDocument();
+        const QIcon icon = window->contentView()->typeActions()[0]->icon();
+        const QPalette original = QApplication::palette();
+        const auto meanLightness = [&icon] {
+            const QImage image = icon.pixmap(QSize(48, 48)).toImage();
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() > 200) {
+                        sum += pixel.lightnessF();
+                        ++count;
+                    }
+                }
+            }
+            return count > 0 ? sum / count : -1.0;
+        };
+        QPalette dark;
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(0x9a, 0xb8, 0xff));
+        QApplication::setPalette(dark);
+        QVERIFY(meanLightness() > 0.7);
+        QPalette light;
+        light.setColor(QPalette::ButtonText, Qt::black);
+        light.setColor(QPalette::Highlight, QColor(0x30, 0x40, 0x90));
+        QApplication::setPalette(light);
+        QVERIFY(meanLightness() < 0.3);
+        QApplication::setPalette(original);
+    }
+
     // Also run with QT_SCALE_FACTOR=2, where the screen is half as large to the window.
     void aNewWindowFitsTheScreen() {
         DocumentWindow* window = app_->newDocument();

@@ -1,5 +1,6 @@
 #include "veilnote/ui/content_view.h"
 
+#include "palette_icon.h"
 #include "secret_text_edit.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/clean_marker.h"
@@ -57,8 +58,8 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
 }
 
 QAction* ContentView::makeTypeAction(const char* icon, const char* tooltip, TypeAction action) {
-    auto* typeAction = new QAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))),
-                                   QString(), this);
+    auto* typeAction = new QAction(
+        paletteIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))), QString(), this);
     typeAction->setToolTip(localized(tooltip));
     typeAction->setObjectName(QLatin1String(icon));
     connect(typeAction, &QAction::triggered, this, [this, action] { emit typeRequested(action); });
