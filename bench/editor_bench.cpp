@@ -1,5 +1,12 @@
-// How the editor handles a large document: opening and unlocking a 10 MB document (read, decrypt,
-// fill the text area, lay it out) and one keystroke in it. Runs on the offscreen platform.
+// How the editor handles a large document, 10 MB of text, beside the toolkit's own figure for
+// the same text (QPlainTextEdit::setPlainText, laid out and shown):
+//   - unlockToFirstScreen: from the password accepted (decryption starts) to the first screen
+//     of text painted;
+//   - restOfTheText: the rest coming in behind it, with the longest turn of the event loop in
+//     the meantime (the longest the window does not respond);
+//   - save: the document written, without the disk (to a tmpfs) and with it (fdatasync);
+//   - keystroke: one key typed, repaint included.
+// Runs on the offscreen platform.
 #include "veilnote/document/document_file.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
@@ -7,9 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,20 +59,83 @@ LargeDocument& largeDocument() {
     return document;
 }
 
-void openAndUnlock(benchmark::State& state) {
-    const QString path = largeDocument().path;
+void setPlainTextAlone(benchmark::State& state) {
+    const QString text = sampleText(documentSize);
     for (auto _ : state) {
-        VeilnoteDocument document = readDocument(path);
-        DocumentModel model(VeilnoteDocument{});
-        ContentView view(model);
+        QPlainTextEdit edit;
+        edit.resize(800, 600);
+        edit.show();
+        edit.setPlainText(text);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(edit.blockCount());
+    }
+}
+
+// A window's view of a locked document, shown, ready for the password.
+struct LockedView {
+    VeilnoteDocument document = readDocument(largeDocument().path);
+    DocumentModel model{VeilnoteDocument{}};
+    ContentView view{model};
+    LockedView() {
         view.resize(800, 600);
         view.show();
-        document.decrypt(QStringLiteral("benchmark"));
-        model.store(std::move(document));
         QApplication::processEvents();
-        benchmark::DoNotOptimize(view.textArea()->blockCount());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * documentSize);
+};
+
+void unlockToFirstScreen(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto locked = std::make_unique<LockedView>();
+        state.ResumeTiming();
+        locked->document.decrypt(QStringLiteral("benchmark"));
+        locked->model.store(std::move(locked->document));
+        QApplication::processEvents(); // the first paint
+        benchmark::DoNotOptimize(locked->view.textArea()->blockCount());
+        state.PauseTiming();
+        locked->model.finishLoading();
+        locked.reset();
+        state.ResumeTiming();
+    }
+}
+
+void restOfTheText(benchmark::State& state) {
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto locked = std::make_unique<LockedView>();
+        locked->document.decrypt(QStringLiteral("benchmark"));
+        locked->model.store(std::move(locked->document));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        while (locked->model.isLoading()) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents();
+            longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        locked.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = longest;
+}
+
+void save(benchmark::State& state, const QString& folder) {
+    VeilnoteDocument document = readDocument(largeDocument().path);
+    document.decrypt(QStringLiteral("benchmark"));
+    DocumentModel model(VeilnoteDocument{});
+    ContentView view(model);
+    view.resize(800, 600);
+    view.show();
+    model.store(std::move(document));
+    model.finishLoading();
+    QApplication::processEvents();
+    QTemporaryDir dir(folder + QStringLiteral("/veilnote-bench-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("saved.vnote"));
+    for (auto _ : state) {
+        writeDocument(path, model.document());
+    }
 }
 
 void keystroke(benchmark::State& state) {
@@ -72,6 +146,7 @@ void keystroke(benchmark::State& state) {
     view.resize(800, 600);
     view.show();
     model.store(std::move(document));
+    model.finishLoading();
     QPlainTextEdit* text = view.textArea();
     text->moveCursor(QTextCursor::Start);
     text->setFocus();
@@ -87,7 +162,13 @@ void keystroke(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(openAndUnlock)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(setPlainTextAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(unlockToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(restOfTheText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(save, withoutDisk, QStringLiteral("/dev/shm"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(save, toDisk, QDir::tempPath())->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -270,6 +270,41 @@ private slots:
         }
     }
 
+    // A long text shows its beginning at once and the rest follows; until then it is read-only,
+    // and whatever asks for the whole value (saving, locking, typing) gets all of it.
+    void aLongTextComesInPiecesAndLosesNothing() {
+        QString text;
+        for (int line = 0; text.size() < 1500000; ++line) {
+            text += QStringLiteral("line %1 with \u00e9 and 🙂\r\n").arg(line);
+        }
+        text += QStringLiteral("no line break at the end");
+        // CR LF becomes one line break in the text store, as it always did.
+        const QString stored = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        DocumentModel model(VeilnoteDocument{});
+        ContentView view(model);
+        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}});
+        QVERIFY(model.isLoading());
+        QVERIFY(view.textArea()->isReadOnly());
+        QVERIFY(model.textDocument()->characterCount() < text.size() / 4);
+        QCOMPARE(model.plain(), stored); // the whole value, before all of it has come
+        model.clearEdited();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20000);
+        QCOMPARE(plainTextOf(*model.textDocument()), stored);
+        QVERIFY(!view.textArea()->isReadOnly());
+        QVERIFY(!model.isEdited()); // coming in is no edit
+        QVERIFY(!model.textDocument()->isUndoAvailable());
+
+        // Sealed while still coming in: all of it is sealed.
+        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}});
+        QVERIFY(model.isLoading());
+        QVERIFY(model.lock());
+        QVERIFY(!model.isLoading());
+        VeilnoteDocument sealed = model.document();
+        sealed.decrypt(QStringLiteral("pw"));
+        QCOMPARE(sealed.plain, stored);
+    }
+
     void selectionIsARangeOfPlain() {
         const QString text = QStringLiteral("a\u00a0b\tc\nd\u2028e 🙂 f");
         DocumentModel model(VeilnoteDocument{});

@@ -45,6 +45,9 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
 
     connect(static_cast<SecretTextEdit*>(textArea_), &SecretTextEdit::zoomRequested, this,
             &ContentView::zoomRequested);
+    // Readable and scrollable while the rest of a long text comes in, but not yet editable.
+    connect(&model, &DocumentModel::loadingChanged, textArea_, &QPlainTextEdit::setReadOnly);
+    textArea_->setReadOnly(model.isLoading());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

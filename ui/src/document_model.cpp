@@ -1,9 +1,60 @@
 #include "veilnote/ui/document_model.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace veilnote {
+namespace {
+
+// The first piece fills more than a screen; the others are what the text store takes in well
+// under a tenth of a second, layout included.
+constexpr qsizetype firstPiece = 64 * 1024;
+constexpr qsizetype laterPiece = 256 * 1024;
+
+// Where a piece of text that starts at `from` ends: after a line break near `size` characters
+// on, or else where no character pair (a surrogate pair, CR LF) is cut in two.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype size) {
+    qsizetype end = std::min(text.size(), from + size);
+    if (end == text.size()) {
+        return end;
+    }
+    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (lineBreak >= from) {
+        return lineBreak + 1;
+    }
+    while (end > from + 1 &&
+           (text[end - 1].isHighSurrogate() || text[end - 1] == QLatin1Char('\r'))) {
+        --end;
+    }
+    return end;
+}
+
+// What the text store makes of a text: it breaks lines alike at CR LF, CR, LF, the paragraph
+// separator and its frame marks, and plainTextOf gives each break back as LF. A text that
+// comes in pieces is put in this form first, so that what is still to come reads the same as
+// what has come.
+QString storedForm(const QString& text) {
+    const auto breaksOtherwise = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    };
+    if (std::none_of(text.begin(), text.end(), breaksOtherwise)) {
+        return text;
+    }
+    QString stored = text;
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : stored) {
+        if (breaksOtherwise(c)) {
+            c = QLatin1Char('\n');
+        }
+    }
+    return stored;
+}
+
+} // namespace
 
 QString plainTextOf(const QTextDocument& document) {
     // toPlainText() would turn no-break spaces into spaces; the raw text keeps them and marks
@@ -16,11 +67,65 @@ QString plainTextOf(const QTextDocument& document) {
 DocumentModel::DocumentModel(VeilnoteDocument document, QObject* parent)
     : QObject(parent), stored_(std::move(document)), text_(new QTextDocument(this)) {
     text_->setDocumentLayout(new QPlainTextDocumentLayout(text_));
-    text_->setPlainText(stored_.plain);
+    loader_.setInterval(0);
+    connect(&loader_, &QTimer::timeout, this, &DocumentModel::loadPiece);
+    setText(stored_.plain);
     text_->setModified(false);
     stored_.plain.clear();
-    connect(text_, &QTextDocument::modificationChanged, this,
-            [this](bool) { emit editedChanged(isEdited()); });
+    connect(text_, &QTextDocument::modificationChanged, this, [this](bool) {
+        if (!appending_) {
+            emit editedChanged(isEdited());
+        }
+    });
+}
+
+void DocumentModel::setText(const QString& whole) {
+    stopLoading();
+    if (whole.size() <= firstPiece) {
+        text_->setPlainText(whole);
+        return;
+    }
+    const QString text = storedForm(whole);
+    const qsizetype first = pieceEnd(text, 0, firstPiece);
+    text_->setPlainText(text.left(first));
+    if (first < text.size()) {
+        pending_ = text;
+        pendingAt_ = first;
+        loader_.start();
+        emit loadingChanged(true);
+    }
+}
+
+void DocumentModel::loadPiece() {
+    const qsizetype end = pieceEnd(pending_, pendingAt_, laterPiece);
+    // Coming in is no edit: it leaves the edited state and the undo history alone.
+    appending_ = true;
+    const bool modified = text_->isModified();
+    QTextCursor cursor(text_);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(pending_).mid(pendingAt_, end - pendingAt_).toString());
+    text_->setModified(modified);
+    appending_ = false;
+    pendingAt_ = end;
+    if (pendingAt_ == pending_.size()) {
+        stopLoading();
+        text_->clearUndoRedoStacks();
+    }
+}
+
+void DocumentModel::finishLoading() {
+    while (isLoading()) {
+        loadPiece();
+    }
+}
+
+void DocumentModel::stopLoading() {
+    loader_.stop();
+    if (!pending_.isEmpty()) {
+        pending_ = QString();
+        pendingAt_ = 0;
+        emit loadingChanged(false);
+    }
 }
 
 VeilnoteDocument DocumentModel::document() const {
@@ -30,13 +135,17 @@ VeilnoteDocument DocumentModel::document() const {
 }
 
 QString DocumentModel::plain() const {
-    return plainTextOf(*text_);
+    QString text = plainTextOf(*text_);
+    if (isLoading()) {
+        text += QStringView(pending_).mid(pendingAt_);
+    }
+    return text;
 }
 
 void DocumentModel::store(VeilnoteDocument document) {
     if (document.plain != plain()) {
         // Text the user did not type (an unlocked document, a placeholder) starts a new history.
-        text_->setPlainText(document.plain);
+        setText(document.plain);
         text_->clearUndoRedoStacks();
     }
     document.plain.clear();
@@ -80,6 +189,7 @@ bool DocumentModel::lock(const SecretCodec& codec) {
     stored_ = std::move(sealed);
     // Clearing the document frees its text, its layout and its undo history (which holds
     // every edit); freed memory is wiped by the allocator.
+    stopLoading();
     text_->clear();
     text_->clearUndoRedoStacks();
     restoreEdited(edited);

@@ -1,12 +1,15 @@
 // The document of one window. The text lives in a QTextDocument that the editor edits directly,
 // so a keystroke never copies the document; `plain` is read from it only when the whole value
-// is asked for (saving, the password sheet, typing).
+// is asked for (saving, the password sheet, typing). A long text is stored in pieces: the first
+// at once, so the first screen shows without waiting for the rest, which follows a piece per
+// turn of the event loop while the text is read-only.
 #pragma once
 
 #include "veilnote/document/binding.h"
 #include "veilnote/document/veilnote_document.h"
 
 #include <QObject>
+#include <QTimer>
 
 class QTextDocument;
 
@@ -28,6 +31,11 @@ public:
     void store(VeilnoteDocument document);
     Binding<VeilnoteDocument> binding();
 
+    // The rest of a long text is still coming in; the text is read-only until it has.
+    bool isLoading() const { return !pending_.isEmpty(); }
+    // Takes in the rest at once (for a caller that needs all of it in the text store now).
+    void finishLoading();
+
     // Unsaved changes: typed text or a stored value.
     bool isEdited() const;
     void clearEdited();
@@ -42,13 +50,21 @@ public:
 
 signals:
     void editedChanged(bool edited);
+    void loadingChanged(bool loading);
 
 private:
     void setStoredChange(bool changed);
+    void setText(const QString& whole);
+    void loadPiece();
+    void stopLoading();
 
     VeilnoteDocument stored_; // `plain` is not kept here
     QTextDocument* text_;
     bool storedChange_ = false;
+    QString pending_;         // what is still to come of a long text
+    qsizetype pendingAt_ = 0; // how much of it has come
+    bool appending_ = false;
+    QTimer loader_;
 };
 
 // The text of a QTextDocument exactly as typed: blocks joined by '\n', every other character
