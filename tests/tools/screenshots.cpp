@@ -5,15 +5,18 @@
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
+#include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -48,9 +51,9 @@ VeilnoteDocument lockedSample() {
     return VeilnoteDocument::fromFileContents(document.fileContents());
 }
 
-bool save(QWidget* window, const QString& path) {
+bool save(QWidget* window, const QString& path, QRect also = {}) {
     QTest::qWait(400); // let the window manager and the sheet settle
-    const QRect frame = window->frameGeometry();
+    const QRect frame = window->frameGeometry().united(also);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
         0, frame.x(), frame.y(), frame.width(), frame.height());
     const bool ok = shot.save(path);
@@ -65,6 +68,22 @@ PasswordViewDocument* sheetOf(DocumentWindow* window) {
     return window->contentView()->passwordSheet();
 }
 
+// Opens the window's menu with this title under the menu bar and saves the window with it.
+bool saveWithMenu(DocumentWindow* window, const QString& title, const QString& path) {
+    for (QAction* entry : window->menuBar()->actions()) {
+        if (entry->menu() == nullptr || entry->text() != title) {
+            continue;
+        }
+        window->menuBar()->setActiveAction(entry);
+        QTest::qWait(300);
+        const bool ok = save(window, path, entry->menu()->geometry());
+        entry->menu()->close();
+        return ok;
+    }
+    std::fprintf(stderr, "no menu %s\n", qPrintable(title));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -75,6 +94,7 @@ int main(int argc, char* argv[]) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     installStringTable(app, QLocale(QLocale::English));
+    QStandardPaths::setTestModeEnabled(true); // the settings of no real user
     NoPrompts prompts;
     VeilnoteApp veilnote(prompts);
     bool ok = true;
@@ -96,6 +116,19 @@ int main(int argc, char* argv[]) {
     unlocked->contentView()->textArea()->moveCursor(QTextCursor::EndOfLine,
                                                     QTextCursor::KeepAnchor);
     ok &= save(unlocked, out.filePath(QStringLiteral("unlocked-document.png")));
+    ok &= saveWithMenu(unlocked, QStringLiteral("&File"),
+                       out.filePath(QStringLiteral("file-menu.png")));
+    unlocked->findBar()->showReplace();
+    unlocked->findBar()->findField()->setText(QStringLiteral("notary"));
+    unlocked->findBar()->findNext();
+    ok &= saveWithMenu(unlocked, QStringLiteral("&Edit"),
+                       out.filePath(QStringLiteral("edit-menu.png")));
+    unlocked->findBar()->hide();
+    ok &= saveWithMenu(unlocked, QStringLiteral("&View"),
+                       out.filePath(QStringLiteral("view-menu.png")));
+    unlocked->lock();
+    ok &= save(unlocked, out.filePath(QStringLiteral("locked-document.png")));
+    unlocked->setWindowModified(false);
     unlocked->close();
 
     DocumentWindow* abandoned = new DocumentWindow(
