@@ -375,5 +375,9 @@
         <source>%1 to %2</source>
         <translation>%1 → %2</translation>
     </message>
+    <message>
+        <source>go to line title</source>
+        <translation>Go to Line</translation>
+    </message>
 </context>
 </TS>

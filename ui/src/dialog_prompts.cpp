@@ -91,7 +91,7 @@ bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
 std::optional<int> DialogPrompts::askLineNumber(QWidget* parent, int current, int last) {
     bool ok = false;
     const int line =
-        QInputDialog::getInt(parent, localized(keys::goToLine),
+        QInputDialog::getInt(parent, localized(keys::goToLineTitle),
                              localized(keys::lineNumber).arg(last), current, 1, last, 1, &ok);
     return ok ? std::optional(line) : std::nullopt;
 }

@@ -105,6 +105,7 @@ inline constexpr const char* findMenu = QT_TRANSLATE_NOOP("Veilnote", "find text
 inline constexpr const char* findNext = QT_TRANSLATE_NOOP("Veilnote", "find next");
 inline constexpr const char* findPrevious = QT_TRANSLATE_NOOP("Veilnote", "find previous");
 inline constexpr const char* replaceMenu = QT_TRANSLATE_NOOP("Veilnote", "replace text");
+inline constexpr const char* goToLineTitle = QT_TRANSLATE_NOOP("Veilnote", "go to line title");
 inline constexpr const char* goToLine = QT_TRANSLATE_NOOP("Veilnote", "go to line");
 inline constexpr const char* lineNumber = QT_TRANSLATE_NOOP("Veilnote", "line number of %1");
 inline constexpr const char* wordWrap = QT_TRANSLATE_NOOP("Veilnote", "word wrap");
@@ -224,7 +225,8 @@ inline constexpr const char* all[] = {password,
                                       writtenTo,
                                       progressLeft,
                                       toolFiles,
-                                      newPassword};
+                                      newPassword,
+                                      goToLineTitle};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.
