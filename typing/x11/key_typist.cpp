@@ -7,20 +7,16 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace veilnote::typing::x11 {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Clients re-read the keyboard map after a change; typing before they have drops keys.
-constexpr auto mappingSettle = 80ms;
-// A little room between events keeps slow clients from merging or losing them.
-constexpr auto eventGap = 1ms;
+constexpr int mappingSettleMs = 80;
+// A little room between key strokes keeps slow clients from merging or losing them.
+constexpr int strokeGapMs = 1;
 // Clients look a key up when they process its event, which may be well after it was sent.
 constexpr int restoreDelayMs = 700;
 
@@ -47,6 +43,8 @@ struct KeyboardMap {
         return true;
     }
 };
+
+} // namespace
 
 // What was changed to type, and is put back afterwards.
 class ModifierGuard {
@@ -102,8 +100,6 @@ private:
     std::vector<KeyCode> held_;
 };
 
-} // namespace
-
 KeyTypist::KeyTypist(Display* display) : display_(display) {
     restoreTimer_.setSingleShot(true);
     restoreTimer_.setInterval(restoreDelayMs);
@@ -111,32 +107,165 @@ KeyTypist::KeyTypist(Display* display) : display_(display) {
 }
 
 KeyTypist::~KeyTypist() {
+    modifiers_.reset();
     restoreKeycodes();
 }
 
-std::vector<KeyTypist::Stroke> KeyTypist::prepare(const std::vector<KeySym>& keysyms,
-                                                  std::size_t begin, std::size_t& end) {
-    restoreTimer_.stop();
-    const KeyboardMap map(display_);
+void KeyTypist::typeIntoFocus(const std::vector<KeySym>& keysyms) {
+    enqueue({Mode::focus, None, keysyms});
+}
 
-    // Spare keycodes: ours from an earlier text, then those without any symbol.
-    std::vector<KeyCode> spares = bound_;
-    for (int code = map.minKeycode; code <= map.maxKeycode; ++code) {
-        if (map.isEmpty(code) && std::find(spares.begin(), spares.end(), code) == spares.end()) {
-            spares.push_back(static_cast<KeyCode>(code));
+void KeyTypist::sendToWindow(Window window, const std::vector<KeySym>& keysyms) {
+    enqueue({Mode::send, window, keysyms});
+}
+
+void KeyTypist::lendFocusAndType(Window window, const std::vector<KeySym>& keysyms) {
+    enqueue({Mode::lend, window, keysyms});
+}
+
+void KeyTypist::enqueue(Job job) {
+    queue_.push_back(std::move(job));
+    if (!current_) {
+        startNextJob();
+    }
+}
+
+void KeyTypist::startNextJob() {
+    if (queue_.empty()) {
+        restoreTimer_.start();
+        return;
+    }
+    restoreTimer_.stop();
+    current_ = std::make_unique<Job>(std::move(queue_.front()));
+    queue_.pop_front();
+    next_ = 0;
+    if (current_->mode == Mode::lend) {
+        XGetInputFocus(display_, &lentFrom_, &lentRevert_);
+        ErrorTrap trap(display_);
+        XSetInputFocus(display_, current_->window, RevertToParent, CurrentTime);
+        if (!trap.succeeded()) {
+            // Not viewable (minimized, say): events addressed to it are the only way.
+            current_->mode = Mode::send;
         }
     }
-    std::sort(spares.begin(), spares.end());
+    if (current_->mode != Mode::send) {
+        modifiers_ = std::make_unique<ModifierGuard>(display_);
+    }
+    nextSegment();
+}
+
+void KeyTypist::nextSegment() {
+    if (next_ >= current_->keysyms.size()) {
+        finishJob();
+        return;
+    }
+    auto segment = std::make_shared<Plan>(plan(current_->keysyms, next_));
+    next_ = segment->end;
+    strokes_ = segment->strokes;
+    strokeAt_ = 0;
+    const auto bind = [this, segment] {
+        apply(*segment);
+        // Clients read the new mapping before its keys come.
+        QTimer::singleShot(mappingSettleMs, this, &KeyTypist::postStrokes);
+    };
+    if (segment->bindings.empty()) {
+        postStrokes();
+    } else if (segment->rebindsOurs) {
+        // Clients must have read the keys typed with a keycode before it changes meaning.
+        XSync(display_, False);
+        QTimer::singleShot(restoreDelayMs, this, bind);
+    } else {
+        bind();
+    }
+}
+
+void KeyTypist::postStrokes() {
+    if (strokeAt_ < strokes_.size()) {
+        post(strokes_[strokeAt_++]);
+    }
+    if (strokeAt_ < strokes_.size()) {
+        QTimer::singleShot(strokeGapMs, Qt::PreciseTimer, this, &KeyTypist::postStrokes);
+    } else {
+        nextSegment();
+    }
+}
+
+void KeyTypist::post(const Stroke& stroke) {
+    if (current_->mode == Mode::send) {
+        ErrorTrap trap(display_);
+        XKeyEvent event{};
+        event.display = display_;
+        event.window = current_->window;
+        event.root = DefaultRootWindow(display_);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.x = event.y = event.x_root = event.y_root = 1;
+        event.same_screen = True;
+        event.keycode = stroke.code;
+        event.state = stroke.shift ? ShiftMask : 0;
+        event.type = KeyPress;
+        XSendEvent(display_, current_->window, True, KeyPressMask,
+                   reinterpret_cast<XEvent*>(&event));
+        event.type = KeyRelease;
+        XSendEvent(display_, current_->window, True, KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+        XFlush(display_);
+        (void)trap.succeeded(); // a window that has gone away simply receives nothing
+        return;
+    }
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    if (stroke.shift) {
+        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, stroke.code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, stroke.code, False, CurrentTime);
+    if (stroke.shift) {
+        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
+    XFlush(display_);
+}
+
+void KeyTypist::finishJob() {
+    modifiers_.reset();
+    if (current_->mode == Mode::lend && lentFrom_ != None && lentFrom_ != PointerRoot) {
+        ErrorTrap trap(display_);
+        XSetInputFocus(display_, lentFrom_, lentRevert_, CurrentTime);
+        (void)trap.succeeded();
+    }
+    lentFrom_ = None;
+    current_.reset();
+    startNextJob();
+}
+
+KeyTypist::Plan KeyTypist::plan(const std::vector<KeySym>& keysyms, std::size_t begin) const {
+    const KeyboardMap map(display_);
     auto isOurs = [&](int code) {
         return std::find(bound_.begin(), bound_.end(), code) != bound_.end();
     };
+    // Keycodes without any symbol, and ours: what they carry now.
+    std::vector<KeyCode> empty;
+    for (int code = map.minKeycode; code <= map.maxKeycode; ++code) {
+        if (map.isEmpty(code) && !isOurs(code)) {
+            empty.push_back(static_cast<KeyCode>(code));
+        }
+    }
+    std::map<KeySym, KeyCode> ours;
+    for (const KeyCode code : bound_) {
+        ours[map.at(code, 0)] = code;
+    }
 
-    // Take keysyms from `begin` on while the ones the layout lacks fit into the spare keycodes.
+    // Take keysyms from `begin` on while those nowhere yet fit into the keycodes that are free:
+    // the empty ones, and ours whose keysym this segment does not need.
+    Plan plan;
     std::map<KeySym, Stroke> found;
     std::vector<KeySym> missing;
-    end = begin;
-    for (; end < keysyms.size(); ++end) {
-        const KeySym keysym = keysyms[end];
+    std::vector<KeyCode> kept; // ours, carrying a keysym this segment needs
+    const auto freeCount = [&] {
+        return empty.size() + bound_.size() - kept.size();
+    };
+    plan.end = begin;
+    for (; plan.end < keysyms.size(); ++plan.end) {
+        const KeySym keysym = keysyms[plan.end];
         if (found.count(keysym) != 0 ||
             std::find(missing.begin(), missing.end(), keysym) != missing.end()) {
             continue;
@@ -154,110 +283,71 @@ std::vector<KeyTypist::Stroke> KeyTypist::prepare(const std::vector<KeySym>& key
         if (mapped) {
             continue;
         }
-        if (missing.size() == spares.size()) {
+        if (const auto held = ours.find(keysym); held != ours.end()) {
+            if (missing.size() + 1 > freeCount()) {
+                break; // keeping it would leave a keysym taken in already without a keycode
+            }
+            found[keysym] = {held->second, false};
+            kept.push_back(held->second);
+            continue;
+        }
+        if (missing.size() == freeCount()) {
             break; // the next segment binds the rest
         }
         missing.push_back(keysym);
     }
-    if (end == begin) {
-        end = begin + 1; // no spare keycode at all: this character cannot be typed here
-        return {};
+    if (plan.end == begin) {
+        plan.end = begin + 1; // no spare keycode at all: this character cannot be typed here
+        return plan;
     }
 
+    // Fresh keycodes first: only rebinding one of ours makes clients' late lookups go wrong.
+    std::vector<KeyCode> freeCodes = empty;
+    for (const KeyCode code : bound_) {
+        if (std::find(kept.begin(), kept.end(), code) == kept.end()) {
+            freeCodes.push_back(code);
+        }
+    }
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        plan.bindings.emplace_back(freeCodes[i], missing[i]);
+        found[missing[i]] = {freeCodes[i], false};
+        plan.rebindsOurs = plan.rebindsOurs || isOurs(freeCodes[i]);
+    }
+    std::sort(plan.bindings.begin(), plan.bindings.end());
+    for (std::size_t i = begin; i < plan.end; ++i) {
+        plan.strokes.push_back(found.at(keysyms[i]));
+    }
+    return plan;
+}
+
+void KeyTypist::apply(const Plan& plan) {
+    const KeyboardMap map(display_);
     // One request per run of neighbouring keycodes; each carries its keysym on both levels, so
     // that Shift does not change it.
     const auto per = static_cast<std::size_t>(map.perKeycode);
-    std::vector<KeySym> rows(per * missing.size(), NoSymbol);
-    for (std::size_t i = 0; i < missing.size(); ++i) {
-        rows[i * per] = missing[i];
-        if (per > 1) {
-            rows[i * per + 1] = missing[i];
-        }
-        found[missing[i]] = {spares[i], false};
-        if (!isOurs(spares[i])) {
-            bound_.push_back(spares[i]);
-        }
-    }
-    for (std::size_t first = 0; first < missing.size();) {
+    for (std::size_t first = 0; first < plan.bindings.size();) {
         std::size_t last = first + 1;
-        while (last < missing.size() && spares[last] == spares[last - 1] + 1) {
+        while (last < plan.bindings.size() &&
+               plan.bindings[last].first == plan.bindings[last - 1].first + 1) {
             ++last;
         }
-        XChangeKeyboardMapping(display_, spares[first], map.perKeycode, rows.data() + first * per,
+        std::vector<KeySym> rows(per * (last - first), NoSymbol);
+        for (std::size_t i = first; i < last; ++i) {
+            rows[(i - first) * per] = plan.bindings[i].second;
+            if (per > 1) {
+                rows[(i - first) * per + 1] = plan.bindings[i].second;
+            }
+        }
+        XChangeKeyboardMapping(display_, plan.bindings[first].first, map.perKeycode, rows.data(),
                                static_cast<int>(last - first));
         first = last;
     }
-    if (!missing.empty()) {
-        XSync(display_, False);
-        std::this_thread::sleep_for(mappingSettle);
-    }
-
-    std::vector<Stroke> strokes;
-    for (std::size_t i = begin; i < end; ++i) {
-        strokes.push_back(found.at(keysyms[i]));
-    }
-    return strokes;
-}
-
-template <class Post> void KeyTypist::inSegments(const std::vector<KeySym>& keysyms, Post post) {
-    for (std::size_t begin = 0; begin < keysyms.size();) {
-        if (begin > 0) {
-            // Clients must have read the keys of the last segment before its keycodes change.
-            XSync(display_, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(restoreDelayMs));
+    for (const auto& [code, keysym] : plan.bindings) {
+        if (std::find(bound_.begin(), bound_.end(), code) == bound_.end()) {
+            bound_.push_back(code);
         }
-        std::size_t end = begin;
-        const std::vector<Stroke> strokes = prepare(keysyms, begin, end);
-        post(strokes);
-        begin = end;
     }
-    restoreTimer_.start();
-}
-
-void KeyTypist::typeIntoFocus(const std::vector<KeySym>& keysyms) {
-    const ModifierGuard modifiers(display_);
-    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-    inSegments(keysyms, [&](const std::vector<Stroke>& strokes) {
-        for (const Stroke& stroke : strokes) {
-            if (stroke.shift) {
-                XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-            }
-            XTestFakeKeyEvent(display_, stroke.code, True, CurrentTime);
-            XFlush(display_);
-            std::this_thread::sleep_for(eventGap);
-            XTestFakeKeyEvent(display_, stroke.code, False, CurrentTime);
-            if (stroke.shift) {
-                XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-            }
-            XFlush(display_);
-            std::this_thread::sleep_for(eventGap);
-        }
-    });
-}
-
-void KeyTypist::sendToWindow(Window window, const std::vector<KeySym>& keysyms) {
-    ErrorTrap trap(display_);
-    XKeyEvent event{};
-    event.display = display_;
-    event.window = window;
-    event.root = DefaultRootWindow(display_);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.x = event.y = event.x_root = event.y_root = 1;
-    event.same_screen = True;
-    inSegments(keysyms, [&](const std::vector<Stroke>& strokes) {
-        for (const Stroke& stroke : strokes) {
-            event.keycode = stroke.code;
-            event.state = stroke.shift ? ShiftMask : 0;
-            event.type = KeyPress;
-            XSendEvent(display_, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-            event.type = KeyRelease;
-            XSendEvent(display_, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-            XFlush(display_);
-            std::this_thread::sleep_for(eventGap);
-        }
-    });
-    (void)trap.succeeded(); // a window that has gone away simply receives nothing
+    XSync(display_, False);
 }
 
 void KeyTypist::restoreKeycodes() {

@@ -162,25 +162,7 @@ private:
             return;
         }
         // Others ignore sent events: lend them the focus briefly, type, and give it back.
-        Window previous = None;
-        int revert = RevertToParent;
-        XGetInputFocus(display_.get(), &previous, &revert);
-        {
-            ErrorTrap trap(display_.get());
-            XSetInputFocus(display_.get(), static_cast<Window>(target->window), RevertToParent,
-                           CurrentTime);
-            if (!trap.succeeded()) {
-                // Not viewable (minimized, say): events addressed to it are the only way.
-                typist_.sendToWindow(static_cast<Window>(target->window), keysyms);
-                return;
-            }
-        }
-        typist_.typeIntoFocus(keysyms);
-        ErrorTrap trap(display_.get());
-        if (previous != None && previous != PointerRoot) {
-            XSetInputFocus(display_.get(), previous, revert, CurrentTime);
-        }
-        (void)trap.succeeded();
+        typist_.lendFocusAndType(static_cast<Window>(target->window), keysyms);
     }
 
     void readEvents() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,13 +15,21 @@ int main(int argc, char* argv[]) {
     QPlainTextEdit edit;
     edit.setWindowTitle(QStringLiteral("typing target"));
     edit.resize(400, 300);
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] {
+    // Written shortly after the last change rather than on each: a thousand keys must not
+    // cost a thousand writes to disk.
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.setInterval(30);
+    QObject::connect(&settle, &QTimer::timeout, [&] {
         QSaveFile file(output);
+        file.setDirectWriteFallback(false);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(edit.toPlainText().toUtf8());
             file.commit();
         }
     });
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &settle,
+                     static_cast<void (QTimer::*)()>(&QTimer::start));
     edit.show();
     edit.activateWindow();
     return QApplication::exec();

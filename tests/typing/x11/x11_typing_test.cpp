@@ -3,6 +3,7 @@
 #include "veilnote/typing/x11_desktop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -117,6 +118,45 @@ private slots:
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 5000);
+    }
+
+    // A thousand characters arrive in under two seconds, and the event loop keeps turning
+    // meanwhile: no turn longer than a tenth of a second. The characters the layout lacks fit
+    // the spare keycodes at once (X11 has about 19 of them under Xvfb); a text that needs more
+    // waits 0.7 s each time keycodes must change meaning, for clients still reading them.
+    void aLongTextArrivesQuicklyWithoutBlocking() {
+        const auto app = startTarget();
+        QVERIFY(app.has_value());
+        QString text;
+        while (text.size() < 1000) {
+            text += QString::fromUtf8(
+                "Grüße, Łódź € 日本 🙂 user@example.org\tPässwörd-42!\n");
+        }
+        text.truncate(1000);
+        if (text.back().isHighSurrogate()) {
+            text.chop(1);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        qint64 longestTurn = clock.elapsed();
+        qint64 arrived = -1;
+        while (clock.elapsed() < 20000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longestTurn = std::max(longestTurn, turn.elapsed());
+            if (received() == text) {
+                arrived = clock.elapsed();
+                break;
+            }
+        }
+        QVERIFY2(arrived >= 0, "the text did not arrive");
+        qInfo("%lld characters arrived in %lld ms; longest turn %lld ms",
+              static_cast<long long>(text.size()), static_cast<long long>(arrived),
+              static_cast<long long>(longestTurn));
+        QVERIFY(arrived < 2000);
+        QVERIFY(longestTurn < 100);
     }
 
     void mixedTextArrivesExactlyInXterm() {
