@@ -379,5 +379,9 @@
         <source>go to line title</source>
         <translation>Go to Line</translation>
     </message>
+    <message>
+        <source>desktop cannot pick the browser</source>
+        <translation>This desktop does not let Veilnote pick the browser. Switch to the browser, come back, and use Type to App instead.</translation>
+    </message>
 </context>
 </TS>

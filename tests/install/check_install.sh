@@ -26,6 +26,9 @@ for f in bin/veilnote bin/veilnote-cli bin/veilnote-thumbnailer \
 done
 
 desktop-file-validate "$share/applications/org.veilnote.Veilnote.desktop" || fail "desktop entry"
+# The full path of the installed program: KDE Plasma grants its window list by it.
+grep -qx "Exec=$stage/bin/veilnote %F" "$share/applications/org.veilnote.Veilnote.desktop" ||
+    fail "desktop entry Exec is not the installed program"
 appstreamcli validate --no-net "$share/metainfo/org.veilnote.Veilnote.metainfo.xml" || fail "metainfo"
 
 update-mime-database "$share/mime"

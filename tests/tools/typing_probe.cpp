@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     using namespace veilnote::typing;
-    const auto desktop = openSessionDesktop();
+    const auto desktop = openX11Desktop();
     FrontmostAppTracker::setSharedDesktop(desktop.get());
     EventLoopClock clock;
     TypeActions actions(*desktop, clock, FrontmostAppTracker::shared());

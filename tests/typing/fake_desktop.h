@@ -16,6 +16,7 @@ struct Posted {
 class FakeDesktop final : public Desktop {
 public:
     bool trusted = true;
+    bool listsWindows = true; // false: as GNOME's Wayland session
     QString own = QStringLiteral("veilnote");
     std::optional<RunningApplication> frontmost;
     bool focusFollowsFrontmost = true;
@@ -25,10 +26,12 @@ public:
     // Activating makes the application frontmost after this many polls (-1: never).
     int pollsUntilFrontmost = 0;
     std::function<void(const RunningApplication&)> handler;
+    std::function<void(const QString&)> notice;
 
     bool isTrusted() override { return trusted; }
     QString whyUntrusted() override { return QStringLiteral("no X11"); }
     QString ownIdentifier() override { return own; }
+    bool listsApplications() override { return listsWindows; }
     std::optional<RunningApplication> frontmostApplication() override {
         if (pending_ && pollsUntilFrontmost >= 0 && polls_++ >= pollsUntilFrontmost) {
             frontmost = pending_;
@@ -49,6 +52,7 @@ public:
     void setActivationHandler(std::function<void(const RunningApplication&)> h) override {
         handler = std::move(h);
     }
+    void setNoticeHandler(std::function<void(const QString&)> h) override { notice = std::move(h); }
     void typeText(const std::u32string& scalars,
                   const std::optional<RunningApplication>& target) override {
         posted.push_back({scalars, std::nullopt, target});

@@ -192,6 +192,20 @@ TEST(TypeToBrowser, NothingWithoutABrowserOrPermission) {
     EXPECT_TRUE(t.desktop.posted.empty());
 }
 
+// Where the desktop lists no windows, no browser can be picked: nothing is typed anywhere, and
+// the window says why.
+TEST(TypeToBrowser, ADesktopWithoutAWindowListCannotPickTheBrowser) {
+    Typing t;
+    t.desktop.listsWindows = false;
+    t.desktop.running = {firefox};
+    std::optional<TypeOutcome> outcome;
+    t.actions.typeToBrowser(QStringLiteral("x"), FollowKey::tab,
+                            [&outcome](TypeOutcome o) { outcome = o; });
+    EXPECT_EQ(outcome, TypeOutcome::cannotPickBrowser);
+    EXPECT_TRUE(t.desktop.posted.empty());
+    EXPECT_TRUE(t.desktop.activated.empty());
+}
+
 // Each way an action ends is reported, so the window can say why nothing was typed.
 TEST(TypeOutcomes, EveryEndIsReported) {
     enum class Action { previousApp, browser };

@@ -61,6 +61,24 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("nothing selected to type"));
     }
 
+    // What the desktop says later (a refused permission) shows in the window that asked.
+    void aLaterNoticeShowsInTheWindowThatAsked() {
+        desktop_->trusted = true;
+        desktop_->running = {typing::RunningApplication{7, 7, QStringLiteral("firefox")}};
+        VeilnoteDocument document;
+        document.plain = QStringLiteral("secret");
+        DocumentWindow other(VeilnoteDocument{}, QString(), QStringLiteral("Other"), prompts_);
+        DocumentWindow window(document, QString(), QStringLiteral("Untitled"), prompts_);
+        service_->attach(other);
+        service_->attach(window);
+        window.contentView()->textArea()->selectAll();
+        window.contentView()->typeActions()[1]->trigger();
+        QVERIFY(desktop_->notice);
+        desktop_->notice(QStringLiteral("the portal said no"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("the portal said no"));
+        QVERIFY(other.statusBar()->currentMessage().isEmpty());
+    }
+
     void untrustedDesktopSaysWhy() {
         desktop_->trusted = false;
         desktop_->posted.clear();

@@ -119,6 +119,10 @@ void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> ke
         report(done, TypeOutcome::untrusted);
         return;
     }
+    if (!desktop_.listsApplications()) {
+        report(done, TypeOutcome::cannotPickBrowser);
+        return;
+    }
     const std::optional<RunningApplication> browser = firstRunningBrowser();
     if (!browser) {
         report(done, TypeOutcome::noBrowser);

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include "key_typist.h"
+#include "veilnote/typing/unavailable_desktop.h"
 #include "x11_display.h"
 
 #include <X11/Xatom.h>
@@ -19,25 +20,6 @@ namespace {
 using x11::DisplayHandle;
 using x11::ErrorTrap;
 using x11::XPointer;
-
-// A session where nothing can be typed, with the reason for the user.
-class UnavailableDesktop final : public Desktop {
-public:
-    explicit UnavailableDesktop(QString reason) : reason_(std::move(reason)) {}
-    bool isTrusted() override { return false; }
-    QString whyUntrusted() override { return reason_; }
-    QString ownIdentifier() override { return {}; }
-    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-    bool holdsInputFocus(const RunningApplication&) override { return false; }
-    QList<RunningApplication> runningApplications() override { return {}; }
-    void activate(const RunningApplication&) override {}
-    void setActivationHandler(std::function<void(const RunningApplication&)>) override {}
-    void typeText(const std::u32string&, const std::optional<RunningApplication>&) override {}
-    void pressKey(FollowKey, const RunningApplication&) override {}
-
-private:
-    QString reason_;
-};
 
 bool isFirefox(const RunningApplication& app) {
     return app.identifier.startsWith(QLatin1String("firefox"), Qt::CaseInsensitive);
@@ -59,7 +41,9 @@ public:
     bool isTrusted() override { return true; }
     QString whyUntrusted() override { return {}; }
     QString ownIdentifier() override { return ownIdentifier_; }
-    void setOwnWindow(Window window) { ownIdentifier_ = classOf(window); }
+    void setOwnWindow(std::uint64_t window) override {
+        ownIdentifier_ = classOf(static_cast<Window>(window));
+    }
 
     std::optional<RunningApplication> frontmostApplication() override {
         const std::vector<unsigned long> active =
@@ -236,21 +220,14 @@ private:
     QSocketNotifier notifier_;
     QString ownIdentifier_;
     std::function<void(const RunningApplication&)> handler_;
-
-    friend void typing::setOwnWindow(Desktop&, std::uint64_t);
 };
 
 } // namespace
 
-std::unique_ptr<Desktop> openSessionDesktop() {
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-        (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("DISPLAY"))) {
-        return std::make_unique<UnavailableDesktop>(QStringLiteral(
-            "Typing into other applications needs an X11 session; this is a Wayland session."));
-    }
+std::unique_ptr<Desktop> openX11Desktop() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) {
-        return std::make_unique<UnavailableDesktop>(
+        return unavailableDesktop(
             QStringLiteral("Typing into other applications needs an X11 display."));
     }
     int event = 0;
@@ -258,16 +235,10 @@ std::unique_ptr<Desktop> openSessionDesktop() {
     int major = 0;
     int minor = 0;
     if (XTestQueryExtension(display.get(), &event, &error, &major, &minor) == 0) {
-        return std::make_unique<UnavailableDesktop>(QStringLiteral(
+        return unavailableDesktop(QStringLiteral(
             "Typing into other applications needs the XTEST extension of the X server."));
     }
     return std::make_unique<X11Desktop>(std::move(display));
-}
-
-void setOwnWindow(Desktop& desktop, std::uint64_t window) {
-    if (auto* x11 = dynamic_cast<X11Desktop*>(&desktop)) {
-        x11->setOwnWindow(static_cast<Window>(window));
-    }
 }
 
 } // namespace veilnote::typing

@@ -1,7 +1,7 @@
 // Veilnote: the editor of encrypted text documents.
 #include "veilnote/os/process_hardening.h"
 #include "veilnote/resources/string_table.h"
-#include "veilnote/typing/x11_desktop.h"
+#include "veilnote/typing/session_desktop.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
@@ -69,7 +69,8 @@ int main(int argc, char* argv[]) {
     veilnote::DialogFileChooser fileChooser;
     veilnote::VeilnoteApp veilnote(prompts);
     veilnote.setFileChooser(&fileChooser);
-    veilnote::TypingService typing(veilnote::typing::openSessionDesktop());
+    veilnote::TypingService typing(
+        veilnote::typing::openSessionDesktop(QDBusConnection::sessionBus()));
     veilnote.setWindowSetup([&typing](veilnote::DocumentWindow& window) { typing.attach(window); });
     veilnote::LockTriggers lockTriggers(veilnote::idleLockTimeout(QSettings()),
                                         QDBusConnection::sessionBus(),

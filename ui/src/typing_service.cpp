@@ -1,7 +1,6 @@
 #include "veilnote/ui/typing_service.h"
 
 #include "veilnote/document/strings.h"
-#include "veilnote/typing/x11_desktop.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_window.h"
 
@@ -16,6 +15,12 @@ constexpr int statusMessageMs = 15000;
 
 TypingService::TypingService(std::unique_ptr<typing::Desktop> desktop)
     : desktop_(std::move(desktop)) {
+    // What the desktop says later (a refused permission) goes where the user last typed from.
+    desktop_->setNoticeHandler([this](const QString& notice) {
+        if (lastAsked_ != nullptr) {
+            lastAsked_->statusBar()->showMessage(notice, statusMessageMs);
+        }
+    });
     typing::FrontmostAppTracker::setSharedDesktop(desktop_.get());
     actions_ = std::make_unique<typing::TypeActions>(*desktop_, clock_,
                                                      typing::FrontmostAppTracker::shared());
@@ -26,7 +31,7 @@ void TypingService::attach(DocumentWindow& window) {
         window.statusBar()->showMessage(desktop_->whyUntrusted(), statusMessageMs);
     } else if (!knowsOwnWindow_) {
         // The identifier this application's windows carry, so activating them is not recorded.
-        typing::setOwnWindow(*desktop_, static_cast<std::uint64_t>(window.winId()));
+        desktop_->setOwnWindow(static_cast<std::uint64_t>(window.winId()));
         knowsOwnWindow_ = true;
     }
     ContentView* view = window.contentView();
@@ -44,7 +49,8 @@ void TypingService::attach(DocumentWindow& window) {
         }
     };
     QObject::connect(view, &ContentView::typeRequested, view,
-                     [this, view, tell](ContentView::TypeAction action) {
+                     [this, view, tell, shown](ContentView::TypeAction action) {
+                         lastAsked_ = shown;
                          const QString text =
                              typing::selectedText(view->plain(), view->selection());
                          switch (action) {
@@ -75,6 +81,8 @@ QString TypingService::explain(typing::TypeOutcome outcome) const {
         return localized(keys::appNotInFront);
     case typing::TypeOutcome::noBrowser:
         return localized(keys::noBrowser);
+    case typing::TypeOutcome::cannotPickBrowser:
+        return localized(keys::cannotPickBrowser);
     }
     return {};
 }

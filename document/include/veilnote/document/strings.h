@@ -41,6 +41,8 @@ inline constexpr const char* noPreviousApp =
     QT_TRANSLATE_NOOP("Veilnote", "no previous application to type into");
 inline constexpr const char* appNotInFront =
     QT_TRANSLATE_NOOP("Veilnote", "application did not come to the front");
+inline constexpr const char* cannotPickBrowser =
+    QT_TRANSLATE_NOOP("Veilnote", "desktop cannot pick the browser");
 inline constexpr const char* noBrowser = QT_TRANSLATE_NOOP("Veilnote", "no browser running");
 inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
 inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
@@ -226,7 +228,8 @@ inline constexpr const char* all[] = {password,
                                       progressLeft,
                                       toolFiles,
                                       newPassword,
-                                      goToLineTitle};
+                                      goToLineTitle,
+                                      cannotPickBrowser};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

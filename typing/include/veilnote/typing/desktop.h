@@ -36,6 +36,13 @@ public:
 
     // The identifier this application's own windows carry.
     virtual QString ownIdentifier() = 0;
+    // Tells the desktop one of this application's windows, where it learns the identifier from.
+    virtual void setOwnWindow(std::uint64_t window) { (void)window; }
+    // Whether the desktop lists other applications' windows at all (GNOME's Wayland session does
+    // not): without a list, no browser can be picked.
+    virtual bool listsApplications() { return true; }
+    // Receives what the desktop has to say later, on its own (a refused permission, say).
+    virtual void setNoticeHandler(std::function<void(const QString&)> handler) { (void)handler; }
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // Whether the application holds the keyboard focus right now.

@@ -47,12 +47,13 @@ const QList<QStringList>& browserIdentifiers();
 
 // How a typing action ended, for the window to tell the user why nothing was typed.
 enum class TypeOutcome {
-    typed,            // the text (and the key) went to the target
-    untrusted,        // key events cannot be posted on this desktop
-    nothingSelected,  // no text; the target was activated, or only the key pressed
-    noPreviousApp,    // no other application has been active yet
-    neverCameForward, // the previous application did not come to the front in time
-    noBrowser,        // none of the known browsers is running
+    typed,             // the text (and the key) went to the target
+    untrusted,         // key events cannot be posted on this desktop
+    nothingSelected,   // no text; the target was activated, or only the key pressed
+    noPreviousApp,     // no other application has been active yet
+    neverCameForward,  // the previous application did not come to the front in time
+    noBrowser,         // none of the known browsers is running
+    cannotPickBrowser, // the desktop lists no other applications' windows
 };
 using TypeDone = std::function<void(TypeOutcome)>;
 

@@ -8,11 +8,7 @@
 
 namespace veilnote::typing {
 
-// The desktop of this session: X11 when there is an X display with XTEST, otherwise a desktop
-// that types nothing and says why.
-std::unique_ptr<Desktop> openSessionDesktop();
-
-// Tells the X11 desktop which window is this application's, to learn its WM_CLASS.
-void setOwnWindow(Desktop& desktop, std::uint64_t window);
+// The X display of this session with XTEST, or a desktop that types nothing and says why.
+std::unique_ptr<Desktop> openX11Desktop();
 
 } // namespace veilnote::typing

@@ -5,6 +5,8 @@
 #include "veilnote/typing/desktop.h"
 #include "veilnote/typing/type_actions.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace veilnote {
@@ -27,6 +29,7 @@ private:
     typing::EventLoopClock clock_;
     std::unique_ptr<typing::TypeActions> actions_;
     bool knowsOwnWindow_ = false;
+    QPointer<DocumentWindow> lastAsked_;
 };
 
 } // namespace veilnote

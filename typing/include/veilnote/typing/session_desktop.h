@@ -1,0 +1,16 @@
+// The desktop of the session this program runs in.
+#pragma once
+
+#include "veilnote/typing/desktop.h"
+
+#include <QDBusConnection>
+
+#include <memory>
+
+namespace veilnote::typing {
+
+// The Wayland compositor's desktop in a Wayland session (also when this program itself runs
+// under XWayland, where X11 would reach only other XWayland clients), the X server's otherwise.
+std::unique_ptr<Desktop> openSessionDesktop(QDBusConnection sessionBus);
+
+} // namespace veilnote::typing
