@@ -1,5 +1,6 @@
-// A small X11 client to type into: a text area that writes what it holds to a file after every
-// change. Usage: typing_target OUTPUT_FILE [WM_CLASS]
+// A small client to type into: a text area that writes what it holds to a file after every
+// change. On Wayland it can pass for another application (a browser, say) by its app_id.
+// Usage: typing_target OUTPUT_FILE [APP_ID]
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -12,11 +13,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2) {
+        QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[2]));
+    }
     QPlainTextEdit edit;
     edit.setWindowTitle(QStringLiteral("typing target"));
     edit.resize(400, 300);
-    // Written shortly after the last change rather than on each: a thousand keys must not
-    // cost a thousand writes to disk.
+    // Written shortly after a change rather than on each: a thousand keys must not cost a
+    // thousand writes to disk. The timer is not restarted by later changes, so a long text
+    // shows on disk as it comes in.
     QTimer settle;
     settle.setSingleShot(true);
     settle.setInterval(30);
@@ -28,8 +33,11 @@ int main(int argc, char* argv[]) {
             file.commit();
         }
     });
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, &settle,
-                     static_cast<void (QTimer::*)()>(&QTimer::start));
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &settle, [&settle] {
+        if (!settle.isActive()) {
+            settle.start();
+        }
+    });
     edit.show();
     edit.activateWindow();
     return QApplication::exec();

@@ -1,15 +1,16 @@
 // Typing into real X11 clients on a private Xvfb display with openbox (see with_display.sh).
+#include "../sample_texts.h"
 #include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/x11_desktop.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -32,23 +33,6 @@ QByteArray keyboardMap() {
     XFree(syms);
     XCloseDisplay(display);
     return bytes;
-}
-
-// 500 characters of everything a note holds.
-QString mixedText() {
-    const QString piece = QString::fromUtf8(
-        "Hello, World! 0123456789 ~`!@#$%^&*()_+-=[]{}|;':\",./<>?\n"
-        "\u00c4\u00d6\u00dc \u00e4\u00f6\u00fc \u00df \u20ac \u00c9\u00e9\u00c8\u00e8 "
-        "\u0141\u0142 \u00c5\u00e5\t\u65e5\u672c\u8a9e \u4e2d\u6587 \U0001F642 caf\u0065\u0301\n");
-    QString text;
-    while (text.size() < 500) {
-        text += piece;
-    }
-    text.truncate(500);
-    if (text.back().isHighSurrogate()) {
-        text.chop(1);
-    }
-    return text;
 }
 
 } // namespace
@@ -98,7 +82,7 @@ class X11TypingTest : public QObject {
 
 private slots:
     void initTestCase() {
-        desktop_ = openSessionDesktop();
+        desktop_ = openX11Desktop();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
     }
 
@@ -114,49 +98,24 @@ private slots:
         const QByteArray mapBefore = keyboardMap();
         const auto app = startTarget();
         QVERIFY(app.has_value());
-        const QString text = mixedText();
+        const QString text = samples::mixedText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 5000);
     }
 
-    // A thousand characters arrive in under two seconds, and the event loop keeps turning
-    // meanwhile: no turn longer than a tenth of a second. The characters the layout lacks fit
-    // the spare keycodes at once (X11 has about 19 of them under Xvfb); a text that needs more
-    // waits 0.7 s each time keycodes must change meaning, for clients still reading them.
-    void aLongTextArrivesQuicklyWithoutBlocking() {
-        const auto app = startTarget();
-        QVERIFY(app.has_value());
-        QString text;
-        while (text.size() < 1000) {
-            text += QString::fromUtf8(
-                "Grüße, Łódź € 日本 🙂 user@example.org\tPässwörd-42!\n");
-        }
-        text.truncate(1000);
-        if (text.back().isHighSurrogate()) {
-            text.chop(1);
-        }
-        QElapsedTimer clock;
-        clock.start();
+    // A thousand characters, more distinct ones than X11 has spare keycodes for, arrive exactly,
+    // typed behind the event loop: on its first turn after the call, the target has nothing
+    // yet. A typist that sleeps on this thread returns only once every key is sent.
+    // bench/typing shows how fast it goes.
+    void aLongTextArrivesBehindTheEventLoop() {
+        QVERIFY(startTarget().has_value());
+        const QString text = samples::longText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
-        qint64 longestTurn = clock.elapsed();
-        qint64 arrived = -1;
-        while (clock.elapsed() < 20000) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            longestTurn = std::max(longestTurn, turn.elapsed());
-            if (received() == text) {
-                arrived = clock.elapsed();
-                break;
-            }
-        }
-        QVERIFY2(arrived >= 0, "the text did not arrive");
-        qInfo("%lld characters arrived in %lld ms; longest turn %lld ms",
-              static_cast<long long>(text.size()), static_cast<long long>(arrived),
-              static_cast<long long>(longestTurn));
-        QVERIFY(arrived < 2000);
-        QVERIFY(longestTurn < 100);
+        std::optional<QString> atFirstTurn;
+        QTimer::singleShot(0, [&] { atFirstTurn = received(); });
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QCOMPARE(atFirstTurn, std::optional(QString()));
     }
 
     void mixedTextArrivesExactlyInXterm() {
@@ -174,7 +133,7 @@ private slots:
                         QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), targetOutput_});
         QVERIFY(waitForFrontmost(QStringLiteral("XTerm")).has_value());
         QTest::qWait(300); // the shell and cat starting inside
-        const QString text = mixedText() + QLatin1Char('\n');
+        const QString text = samples::mixedText() + QLatin1Char('\n');
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
     }
@@ -204,7 +163,7 @@ private slots:
         own.setWindowTitle(QStringLiteral("veilnote stand-in"));
         own.show();
         QVERIFY(QTest::qWaitForWindowExposed(&own));
-        setOwnWindow(*desktop_, own.winId());
+        desktop_->setOwnWindow(own.winId());
 
         FrontmostAppTracker tracker(*desktop_);
         EventLoopClock clock;

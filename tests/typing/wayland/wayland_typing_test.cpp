@@ -1,0 +1,184 @@
+// Typing into real Wayland clients under a headless sway (see with_sway.sh): the virtual
+// keyboard and the foreign toplevel list of the wlroots compositors. The test itself is a native
+// Wayland client too, and stands in for Veilnote.
+#include "../sample_texts.h"
+#include "veilnote/typing/type_actions.h"
+#include "veilnote/typing/wayland_desktop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace veilnote::typing;
+
+namespace {
+
+constexpr const char* ownIdentifier = "org.veilnote.Veilnote";
+
+} // namespace
+
+class WaylandTypingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desktop_;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> target_;
+    QString targetOutput_;
+
+    std::optional<RunningApplication> find(const QString& identifier) {
+        for (const RunningApplication& app : desktop_->runningApplications()) {
+            if (app.identifier == identifier) {
+                return app;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Waits until the application with this identifier is frontmost with the keyboard,
+    // activating it when it does not come forward by itself.
+    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const auto app = desktop_->frontmostApplication();
+            if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
+                return app;
+            }
+            if (const auto running = find(identifier); running && attempt % 5 == 4) {
+                desktop_->activate(*running);
+            }
+            QTest::qWait(100);
+        }
+        return std::nullopt;
+    }
+
+    // The target, passing for the application `appId`.
+    std::optional<RunningApplication>
+    startTarget(const QString& appId = QStringLiteral("typing_target")) {
+        targetOutput_ = dir_.filePath(QStringLiteral("received.txt"));
+        QFile::remove(targetOutput_);
+        target_ = std::make_unique<QProcess>();
+        // It is killed, so it never checks for leaks: it can unwind the sanitizer's quick way.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LSAN_OPTIONS"));
+        target_->setProcessEnvironment(env);
+        target_->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {targetOutput_, appId});
+        return waitForFrontmost(appId);
+    }
+
+    QString received() const {
+        QFile file(targetOutput_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase() {
+        QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
+        desktop_ = openWaylandDesktop(QDBusConnection(QString()));
+        QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
+        QCOMPARE(desktop_->ownIdentifier(), QLatin1String(ownIdentifier));
+    }
+
+    void cleanup() {
+        if (target_) {
+            target_->kill();
+            target_->waitForFinished();
+            target_.reset();
+            // Its window must be gone from the list before the next target is looked for.
+            QTRY_VERIFY(!find(QStringLiteral("typing_target")).has_value() &&
+                        !find(QStringLiteral("firefox")).has_value());
+        }
+    }
+
+    // Every character, the first one after a new keymap included.
+    void mixedTextArrivesExactly() {
+        QVERIFY(startTarget().has_value());
+        const QString text = samples::mixedText();
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 10000);
+    }
+
+    // A thousand characters, sent in pieces, each after the compositor has the keymap, and
+    // behind the event loop: on its first turn after the call, the target has nothing yet.
+    // bench/typing shows how fast they go and how long the event loop waits meanwhile.
+    void aLongTextArrivesBehindTheEventLoop() {
+        QVERIFY(startTarget().has_value());
+        const QString text = samples::longText();
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        std::optional<QString> atFirstTurn;
+        QTimer::singleShot(0, [&] { atFirstTurn = received(); });
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QCOMPARE(atFirstTurn, std::optional(QString()));
+    }
+
+    void typeToPreviousAppAfterSwitchingBack() {
+        QLineEdit own;
+        own.setWindowTitle(QStringLiteral("veilnote stand-in"));
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+
+        FrontmostAppTracker tracker(*desktop_);
+        EventLoopClock clock;
+        TypeActions actions(*desktop_, clock, tracker);
+
+        QVERIFY(startTarget().has_value()); // the user works in the target...
+        QVERIFY(waitForFrontmost(QLatin1String(ownIdentifier)).has_value()); // ...then here
+        QTRY_VERIFY(tracker.previousApp().has_value());
+        QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
+
+        std::optional<TypeOutcome> outcome;
+        actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
+                                  [&](TypeOutcome o) { outcome = o; });
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
+        QCOMPARE(outcome, std::optional(TypeOutcome::typed));
+        QVERIFY(own.text().isEmpty());
+    }
+
+    // A browser behind Veilnote is brought forward, typed into (the Tab included), and the
+    // keyboard comes back to Veilnote.
+    void typePlusTabGoesIntoTheBrowserAndComesBack() {
+        QLineEdit own;
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        FrontmostAppTracker tracker(*desktop_);
+        EventLoopClock clock;
+        TypeActions actions(*desktop_, clock, tracker);
+
+        QVERIFY(startTarget(QStringLiteral("firefox")).has_value());
+        QVERIFY(waitForFrontmost(QLatin1String(ownIdentifier)).has_value());
+        std::optional<TypeOutcome> outcome;
+        actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab,
+                              [&](TypeOutcome o) { outcome = o; });
+        QCOMPARE(outcome, std::optional(TypeOutcome::typed));
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("user@example.org\t"), 10000);
+        QTRY_COMPARE(desktop_->frontmostApplication().value_or(RunningApplication{}).identifier,
+                     QLatin1String(ownIdentifier));
+        QVERIFY(own.text().isEmpty());
+    }
+
+    void aTargetThatNeverComesForwardReceivesNothing() {
+        QLineEdit own;
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(waitForFrontmost(QLatin1String(ownIdentifier)).has_value());
+
+        FrontmostAppTracker tracker(*desktop_);
+        EventLoopClock clock;
+        TypeActions actions(*desktop_, clock, tracker);
+        bool finished = false;
+        actions.waitUntilFrontmost(RunningApplication{999999, 999999, QStringLiteral("gone")},
+                                   clock.now(), TypeActions::activationDeadline,
+                                   [&](bool frontmost) {
+                                       QVERIFY(!frontmost);
+                                       finished = true;
+                                   });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
+        QTest::qWait(200);
+        QVERIFY(own.text().isEmpty());
+    }
+};
+
+QTEST_MAIN(WaylandTypingTest)
+#include "wayland_typing_test.moc"
