@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +18,8 @@ public:
     // The next bytes, at most room.size() of them: read into `room`, or in place where the
     // source holds them in memory. Empty at the end of the input.
     virtual std::span<const unsigned char> next(std::span<unsigned char> room) = 0;
+    // How many bytes are left, where the source knows (memory does, a stream does not).
+    virtual std::optional<std::uint64_t> bytesLeft() const { return std::nullopt; }
 };
 
 class ByteSink {
@@ -49,6 +53,7 @@ class MemorySource final : public ByteSource {
 public:
     MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
     std::span<const unsigned char> next(std::span<unsigned char> room) override;
+    std::optional<std::uint64_t> bytesLeft() const override { return size_ - at_; }
 
 private:
     const unsigned char* data_;

@@ -98,10 +98,13 @@ public:
     }
 
     // A long body is hashed on a second thread from here on; the pieces must then be decrypted
-    // into the storage that nextStorage() hands out.
-    bool wantsParallelHashing() const {
-        return !hasher_ && headerDone_ &&
-               static_cast<std::uint64_t>(remaining_) >= tuning::parallelHashThreshold();
+    // into the storage that nextStorage() hands out. Not for a body longer than what is left of
+    // the input (`inputLeft`, where known): that container fails anyway, and a small forged one
+    // must not cost a thread and its memory.
+    bool wantsParallelHashing(std::optional<std::uint64_t> inputLeft) const {
+        const auto remaining = static_cast<std::uint64_t>(remaining_);
+        return !hasher_ && headerDone_ && remaining >= tuning::parallelHashThreshold() &&
+               (!inputLeft || remaining <= *inputLeft);
     }
     void startParallelHashing() {
         hasher_ = std::make_unique<SideHasher>(digest_);
@@ -205,15 +208,17 @@ std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::strin
     BodyReader body(version, output, sinkIsSlow);
 
     // Room for ciphertext read from a stream; memory is decrypted in place. The first piece is
-    // always read at the basic size: it carries the header and the filler.
-    const auto ciphertext = std::make_unique_for_overwrite<unsigned char[]>(
-        static_cast<std::size_t>(tuning::parallelPieceSize));
-    CleansedArray<format::cipherOutputSize> plaintext;
+    // always read at the basic size: it carries the header and the filler. The larger pieces of
+    // the second thread get larger room only when it starts, so a short container costs a
+    // basic piece of memory.
     std::size_t pieceSize = format::pieceSize;
+    auto ciphertext = std::make_unique_for_overwrite<unsigned char[]>(pieceSize);
+    CleansedArray<format::cipherOutputSize> plaintext;
     for (;;) {
-        if (body.wantsParallelHashing()) {
+        if (body.wantsParallelHashing(input.bytesLeft())) {
             body.startParallelHashing();
             pieceSize = static_cast<std::size_t>(tuning::parallelPieceSize);
+            ciphertext = std::make_unique_for_overwrite<unsigned char[]>(pieceSize);
         }
         unsigned char* out = body.hashesInParallel() ? body.nextStorage() : plaintext.data();
         const auto piece = input.next({ciphertext.get(), pieceSize});

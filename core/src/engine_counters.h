@@ -7,5 +7,6 @@
 namespace veilnote::tuning {
 
 extern std::atomic<std::uint64_t> threadsStarted;
+extern std::atomic<std::uint64_t> jobsStarted;
 
 } // namespace veilnote::tuning

@@ -10,6 +10,7 @@ std::atomic<std::uint64_t> threshold{defaultParallelHashThreshold};
 } // namespace
 
 std::atomic<std::uint64_t> threadsStarted{0};
+std::atomic<std::uint64_t> jobsStarted{0};
 
 void setParallelHashThreshold(std::uint64_t bytes) {
     threshold = bytes;
@@ -19,6 +20,9 @@ std::uint64_t parallelHashThreshold() {
 }
 std::uint64_t helperThreadsStarted() {
     return threadsStarted;
+}
+std::uint64_t helperJobsStarted() {
+    return jobsStarted;
 }
 
 } // namespace veilnote::tuning

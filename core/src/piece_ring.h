@@ -46,6 +46,8 @@ public:
     void abandon();
 
     std::size_t storageSize() const { return storageSize_; }
+    // How many ready pieces wake a waiting drainer.
+    std::size_t batch() const { return batch_; }
     // Marks `bytes` of a piece's storage as written, so that only written storage is wiped.
     void noteStorageUse(std::size_t bytes);
 

@@ -9,10 +9,14 @@ namespace veilnote {
 SideHasher::SideHasher(Sha256& digest)
     : ring_(tuning::ringPieceCount,
             static_cast<std::size_t>(tuning::parallelPieceSize) + format::blockSize),
-      thread_(ring_, [this, &digest] {
-          drainEach(ring_,
-                    [&](const PieceRing::Piece& piece) { digest.update(piece.data, piece.size); });
-      }) {}
+      thread_(
+          ring_,
+          [this, &digest] {
+              drainEach(ring_, [&](const PieceRing::Piece& piece) {
+                  digest.update(piece.data, piece.size);
+              });
+          },
+          SideThread::Start::later) {}
 
 unsigned char* SideHasher::nextStorage() {
     current_ = ring_.nextToFill();
@@ -27,6 +31,9 @@ void SideHasher::hash(const unsigned char* from, std::size_t size, std::size_t w
     current_->data = from;
     current_->size = size;
     ring_.filled();
+    if (++handedOn_ == ring_.batch()) {
+        thread_.start();
+    }
 }
 
 void SideHasher::finish() {

@@ -26,7 +26,8 @@ public:
 private:
     PieceRing ring_;
     PieceRing::Piece* current_ = nullptr;
-    SideThread thread_;
+    std::size_t handedOn_ = 0;
+    SideThread thread_; // starts with the first batch of pieces, or at finish()
 };
 
 } // namespace veilnote

@@ -1,46 +1,53 @@
-// One job on a second thread that trades pieces with the calling thread through a ring. The job's
-// exception is kept and raised by join(). However the calling thread leaves, the thread is gone
-// by the end of the object's life: the ring is abandoned first, so a job waiting on it returns.
+// One job on a helper thread that trades pieces with the calling thread through a ring. The job's
+// exception is kept and raised by join(). However the calling thread leaves, the job is over by
+// the end of the object's life: the ring is abandoned first, so a job waiting on it returns.
 #pragma once
 
-#include "engine_counters.h"
+#include "helper_threads.h"
 #include "piece_ring.h"
 
-#include <exception>
+#include <functional>
+#include <future>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace veilnote {
 
 class SideThread {
 public:
+    // A job that drains the ring may start late, once there is something to drain (see start()):
+    // a job that would only wait for its first piece costs a wake-up more.
+    enum class Start { now, later };
+
     template <class Job>
-    SideThread(PieceRing& ring, Job job)
-        : ring_(ring), thread_([this, job = std::move(job)]() mutable {
-              try {
-                  job();
-              } catch (...) {
-                  error_ = std::current_exception();
-              }
-          }) {
-        ++tuning::threadsStarted;
+    SideThread(PieceRing& ring, Job job, Start when = Start::now)
+        : ring_(ring), job_(std::move(job)) {
+        if (when == Start::now) {
+            start();
+        }
     }
     SideThread(const SideThread&) = delete;
     SideThread& operator=(const SideThread&) = delete;
     ~SideThread() {
-        if (thread_.joinable()) {
+        if (done_.valid()) {
             ring_.abandon();
-            thread_.join();
+            done_.wait();
         }
     }
 
-    // Waits for the job to end and raises its exception, if it had one.
-    void join() {
-        thread_.join();
-        if (error_) {
-            std::rethrow_exception(std::exchange(error_, nullptr));
+    // Starts the job unless it has started already.
+    void start() {
+        if (!started_) {
+            started_ = true;
+            done_ = helpers::run(std::move(job_));
         }
+    }
+
+    // Starts the job if it has not started, waits for it to end and raises its exception, if it
+    // had one.
+    void join() {
+        start();
+        done_.get();
     }
 
     // For the calling thread once the job has abandoned the ring: raises the job's failure, or
@@ -52,8 +59,9 @@ public:
 
 private:
     PieceRing& ring_;
-    std::exception_ptr error_;
-    std::thread thread_; // last, so that everything the job touches exists before it starts
+    std::function<void()> job_;
+    bool started_ = false;
+    std::future<void> done_;
 };
 
 } // namespace veilnote

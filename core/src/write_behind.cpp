@@ -9,9 +9,13 @@ namespace veilnote {
 
 WriteBehindSink::WriteBehindSink(Deliver deliver)
     : ring_(tuning::ringPieceCount / 2, 2 * static_cast<std::size_t>(tuning::parallelPieceSize)),
-      writer_(ring_, [this, deliver = std::move(deliver)] {
-          drainEach(ring_, [&](const PieceRing::Piece& piece) { deliver(piece.data, piece.size); });
-      }) {}
+      writer_(
+          ring_,
+          [this, deliver = std::move(deliver)] {
+              drainEach(ring_,
+                        [&](const PieceRing::Piece& piece) { deliver(piece.data, piece.size); });
+          },
+          SideThread::Start::later) {}
 
 unsigned char* WriteBehindSink::room(std::size_t size) {
     if (current_ != nullptr && fill_ + size > ring_.storageSize()) {
@@ -40,6 +44,9 @@ void WriteBehindSink::handOn() {
     current_->size = fill_;
     ring_.filled();
     current_ = nullptr;
+    if (++handedOn_ == ring_.batch()) {
+        writer_.start();
+    }
 }
 
 void WriteBehindSink::finish() {

@@ -31,7 +31,8 @@ private:
     PieceRing ring_;
     PieceRing::Piece* current_ = nullptr;
     std::size_t fill_ = 0;
-    SideThread writer_;
+    std::size_t handedOn_ = 0;
+    SideThread writer_; // starts with the first batch of pieces, or at finish()
 };
 
 // The same for a caller's payload sink.

@@ -3,6 +3,7 @@
 #include "engine_calls.h"
 #include "raw_container.h"
 #include "veilnote/core/engine_tuning.h"
+#include "veilnote/core/secret_buffer.h"
 #include "veilnote/core/secret_stream.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,46 @@ TEST(ParallelHashing, ThreadsOnlyForLongBodies) {
     const Bytes small = randomBytes(300000, 1);
     const Bytes large = randomBytes(3u << 20, 2);
 
-    auto threadsFor = [](const std::function<void()>& work) {
-        const std::uint64_t before = tuning::helperThreadsStarted();
+    auto jobsFor = [](const std::function<void()>& work) {
+        const std::uint64_t before = tuning::helperJobsStarted();
         work();
-        return tuning::helperThreadsStarted() - before;
+        return tuning::helperJobsStarted() - before;
     };
     Bytes smallContainer;
     Bytes largeContainer;
-    EXPECT_EQ(threadsFor([&] { smallContainer = runEncrypt(small, "pw"); }), 0u);
-    EXPECT_EQ(threadsFor([&] { runDecrypt(smallContainer, "pw"); }), 0u);
+    EXPECT_EQ(jobsFor([&] { smallContainer = runEncrypt(small, "pw"); }), 0u);
+    EXPECT_EQ(jobsFor([&] { runDecrypt(smallContainer, "pw"); }), 0u);
     // Writing a stream gets a thread of its own beside the reading one.
-    EXPECT_EQ(threadsFor([&] { largeContainer = runEncrypt(large, "pw"); }), 2u);
+    EXPECT_EQ(jobsFor([&] { largeContainer = runEncrypt(large, "pw"); }), 2u);
     // runDecrypt reads the container twice: into a string (a hashing thread) and through a sink
     // of the caller's (a hashing and a writing thread).
-    EXPECT_EQ(threadsFor([&] { EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0); }), 3u);
+    EXPECT_EQ(jobsFor([&] { EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0); }), 3u);
+    // The threads wait for the next call: it starts none.
+    const std::uint64_t threads = tuning::helperThreadsStarted();
+    EXPECT_EQ(runDecrypt(largeContainer, "pw").result, 0);
+    (void)runEncrypt(large, "pw");
+    EXPECT_EQ(tuning::helperThreadsStarted(), threads);
+}
+
+// From memory the engine knows how much is left: a container whose declared body is longer
+// than that fails without a thread, however long the body it claims.
+TEST(ParallelHashing, NoThreadForABodyTheInputCannotHold) {
+    const ThresholdGuard guard;
+    tuning::setParallelHashThreshold(tuning::defaultParallelHashThreshold);
+    InnerPlaintext forged = innerFor(bytesOf("short"), 0);
+    forged.bodyLength = std::int64_t{8} << 20;
+    const Bytes small = seal(5, forged.serialize(), "pw", true);
+    const Bytes genuine = runEncrypt(randomBytes(3u << 20, 3), "pw");
+
+    for (const auto& [container, threads, status] :
+         {std::tuple{small, 0u, statusMismatch}, std::tuple{genuine, 1u, statusOk}}) {
+        const std::uint64_t before = tuning::helperJobsStarted();
+        std::int32_t result = statusError;
+        std::size_t length = 0;
+        std::free(decryptFromBuffer(container.data(), container.size(), "pw", &result, &length));
+        EXPECT_EQ(result, status);
+        EXPECT_EQ(tuning::helperJobsStarted() - before, threads);
+    }
 }
 
 TEST(ParallelHashing, BothWaysReadWhatTheOtherWrote) {

@@ -19,8 +19,10 @@ inline constexpr std::size_t ringPieceCount = 8;
 void setParallelHashThreshold(std::uint64_t bytes);
 std::uint64_t parallelHashThreshold();
 
-// How many threads the engine has started beside its callers in this process (hashing, reading
-// and writing ones).
+// How many jobs the engine has run beside its callers in this process (hashing, reading and
+// writing ones), and how many threads it has started for them: threads are parked between jobs
+// and reused.
+std::uint64_t helperJobsStarted();
 std::uint64_t helperThreadsStarted();
 
 } // namespace veilnote::tuning

@@ -1,0 +1,119 @@
+#include "helper_threads.h"
+
+#include "engine_counters.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace veilnote::helpers {
+namespace {
+
+struct Task {
+    std::function<void()> job;
+    std::promise<void> done;
+};
+
+// One parked thread and the task handed to it. Workers live as long as the process; at exit
+// every job is over (each caller waits for its own), so all of them are parked on their own
+// condition and none touches the pool again.
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    Task task;
+    bool hasTask = false;
+};
+
+class Pool {
+public:
+    Pool() {
+        // A child of fork has none of the parent's threads: it starts afresh, with a lock that
+        // no other thread held at the moment of the fork.
+        pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                       [] {
+                           Pool& pool = instance();
+                           pool.idle_.clear();
+                           pool.mutex_.unlock();
+                       });
+    }
+
+    static Pool& instance() {
+        static Pool pool;
+        return pool;
+    }
+
+    std::future<void> run(std::function<void()> job) {
+        Task task{std::move(job), {}};
+        std::future<void> done = task.done.get_future();
+        Worker* worker = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                worker = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        if (worker == nullptr) {
+            // Owned by its thread, which parks for good once the process has no more work.
+            auto owned = std::make_unique<Worker>();
+            worker = owned.get();
+            std::thread([this, owned = std::move(owned)] { serve(*owned); }).detach();
+            ++tuning::threadsStarted;
+        }
+        {
+            const std::lock_guard lock(worker->mutex);
+            worker->task = std::move(task);
+            worker->hasTask = true;
+        }
+        worker->wake.notify_one();
+        ++tuning::jobsStarted;
+        return done;
+    }
+
+private:
+    void serve(Worker& worker) {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(worker.mutex);
+                worker.wake.wait(lock, [&] { return worker.hasTask; });
+                task = std::move(worker.task);
+                worker.hasTask = false;
+            }
+            std::exception_ptr error;
+            try {
+                task.job();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            task.job = nullptr; // what it holds goes before the caller hears of the end
+            {
+                // Free again before the caller hears of the end, so that its next job finds
+                // this thread rather than starting another.
+                const std::lock_guard lock(mutex_);
+                idle_.push_back(&worker);
+            }
+            if (error) {
+                task.done.set_exception(error);
+            } else {
+                task.done.set_value();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Worker*> idle_;
+};
+
+} // namespace
+
+std::future<void> run(std::function<void()> job) {
+    return Pool::instance().run(std::move(job));
+}
+
+} // namespace veilnote::helpers
