@@ -1,4 +1,6 @@
 // veilnote-cli: the headless front end of the file encryption tool and of documents.
+#include "failure.h"
+#include "options.h"
 #include "password_input.h"
 #include "usage.h"
 #include "veilnote/document/document_file.h"
@@ -18,130 +20,6 @@
 
 namespace veilnote::cli {
 namespace {
-
-enum ExitCode {
-    exitOk = 0,
-    // A wrong password and a damaged container end alike: telling a padding error from a digest
-    // mismatch would let anyone who can run the tool on a crafted file decrypt it piece by piece.
-    exitWrongPassword = 1,
-    exitTooOld = 2,
-    exitTooNew = 3,
-    exitNotText = 5,
-    exitUsage = 64,
-    exitPassword = 65,
-    exitNoInput = 66,
-    exitCannotCreate = 73,
-    exitIoError = 74,
-};
-
-// Failures end the command with a message on standard error and an exit code.
-struct Failure {
-    int code;
-    QString message;
-};
-
-[[noreturn]] void fail(int code, const QString& message) {
-    throw Failure{code, message};
-}
-
-struct Options {
-    QString command;
-    QString input;
-    QString output;
-    bool force = false;
-    std::optional<QString> passwordFile;
-    std::optional<int> passwordFd;
-    std::optional<QString> newPasswordFile; // passwd only
-    std::optional<int> newPasswordFd;
-};
-
-std::optional<int> descriptorNumber(const QString& text, const char* option) {
-    bool ok = false;
-    const int fd = text.toInt(&ok);
-    if (!ok || fd < 0) {
-        fail(exitUsage, QStringLiteral("%1 needs a descriptor number").arg(QLatin1String(option)));
-    }
-    return fd;
-}
-
-Options parse(const QCoreApplication& app) {
-    QCommandLineParser parser;
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Output path"), QStringLiteral("PATH"));
-    const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")},
-                                   QStringLiteral("Replace an existing output"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("Password file"), QStringLiteral("PATH"));
-    const QCommandLineOption passwordFd(QStringLiteral("password-fd"),
-                                        QStringLiteral("Password descriptor"), QStringLiteral("N"));
-    const QCommandLineOption newPasswordFile(QStringLiteral("new-password-file"),
-                                             QStringLiteral("New password file"),
-                                             QStringLiteral("PATH"));
-    const QCommandLineOption newPasswordFd(QStringLiteral("new-password-fd"),
-                                           QStringLiteral("New password descriptor"),
-                                           QStringLiteral("N"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Help"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Version"));
-    parser.addOptions(
-        {output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd, help, version});
-    if (!parser.parse(app.arguments())) {
-        fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
-    }
-    if (parser.isSet(help)) {
-        std::fputs(usageText, stdout);
-        std::exit(exitOk);
-    }
-    if (parser.isSet(version)) {
-        std::printf("veilnote-cli %s\n", VEILNOTE_VERSION);
-        std::exit(exitOk);
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2) {
-        fail(exitUsage, positional.isEmpty()
-                            ? QStringLiteral("missing command (see --help)")
-                            : QStringLiteral("expected a command and one file (see --help)"));
-    }
-    Options options;
-    options.command = positional[0];
-    options.input = positional[1];
-    if (options.command != QLatin1String("encrypt") &&
-        options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
-        options.command != QLatin1String("passwd")) {
-        fail(exitUsage, QStringLiteral("unknown command '%1' (see --help)").arg(options.command));
-    }
-    options.output = parser.value(output);
-    options.force = parser.isSet(force);
-    if (parser.isSet(passwordFile) && parser.isSet(passwordFd)) {
-        fail(exitUsage, QStringLiteral("give either --password-file or --password-fd, not both"));
-    }
-    if (parser.isSet(passwordFile)) {
-        options.passwordFile = parser.value(passwordFile);
-    }
-    if (parser.isSet(passwordFd)) {
-        options.passwordFd = descriptorNumber(parser.value(passwordFd), "--password-fd");
-    }
-    if (parser.isSet(newPasswordFile) && parser.isSet(newPasswordFd)) {
-        fail(exitUsage,
-             QStringLiteral("give either --new-password-file or --new-password-fd, not both"));
-    }
-    if (parser.isSet(newPasswordFile)) {
-        options.newPasswordFile = parser.value(newPasswordFile);
-    }
-    if (parser.isSet(newPasswordFd)) {
-        options.newPasswordFd = descriptorNumber(parser.value(newPasswordFd), "--new-password-fd");
-    }
-    const bool passwd = options.command == QLatin1String("passwd");
-    if ((options.newPasswordFile || options.newPasswordFd) && !passwd) {
-        fail(exitUsage, QStringLiteral("a new password is for passwd only"));
-    }
-    if ((options.command == QLatin1String("show") || passwd) && !options.output.isEmpty()) {
-        fail(exitUsage,
-             QStringLiteral("%1 writes no output file; -o does not apply").arg(options.command));
-    }
-    return options;
-}
 
 // Where the passwords of a run come from: a file, a descriptor (one line each, so that the
 // current and the new password may share one), or the terminal.
@@ -320,7 +198,16 @@ int main(int argc, char* argv[]) {
     // Messages use the displayed English wording of the application's keys.
     veilnote::installStringTable(app, QLocale(QLocale::English));
     try {
-        const Options options = parse(app);
+        const Request request = parseArguments(QCoreApplication::arguments());
+        if (request.kind == Request::help) {
+            std::fputs(usageText, stdout);
+            return exitOk;
+        }
+        if (request.kind == Request::version) {
+            std::printf("veilnote-cli %s\n", VEILNOTE_VERSION);
+            return exitOk;
+        }
+        const Options& options = request.options;
         if (options.command == QLatin1String("show")) {
             runShow(options);
         } else if (options.command == QLatin1String("passwd")) {

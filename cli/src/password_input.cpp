@@ -17,7 +17,10 @@
 namespace veilnote::cli {
 namespace {
 
-constexpr std::size_t readSize = 64 * 1024;
+// Reads from a pipe or a terminal start small, as passwords are, and grow for long ones: every
+// byte of room is wiped afterwards.
+constexpr std::size_t firstReadSize = 4 * 1024;
+constexpr std::size_t largestReadSize = 64 * 1024;
 
 // Bytes of a password on their way in: wiped when they grow and when they go. The storage is
 // not zeroed first: the bytes are about to be read over it.
@@ -99,7 +102,7 @@ QString readLine(int fd, const QString& source, std::string* rest = nullptr) {
     }
     OPENSSL_cleanse(carried.data(), carried.size());
     struct stat st {};
-    std::size_t want = readSize;
+    std::size_t want = firstReadSize;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         want = std::min(static_cast<std::size_t>(st.st_size), maximumPasswordBytes) + 1;
     }
@@ -115,7 +118,7 @@ QString readLine(int fd, const QString& source, std::string* rest = nullptr) {
         if (n == 0) {
             break;
         }
-        want = readSize;
+        want = std::min(std::max(want, firstReadSize) * 2, largestReadSize);
         if (const void* end = std::memchr(space, '\n', static_cast<std::size_t>(n))) {
             const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - space);
             keepRest(space + length + 1, static_cast<std::size_t>(n) - length - 1);

@@ -1,0 +1,34 @@
+// The command line of veilnote-cli, read into options. Nothing here touches a file: paths and
+// descriptor numbers are only taken down.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace veilnote::cli {
+
+struct Options {
+    QString command; // encrypt, decrypt, show or passwd
+    QString input;
+    QString output;
+    bool force = false;
+    std::optional<QString> passwordFile;
+    std::optional<int> passwordFd;
+    std::optional<QString> newPasswordFile; // passwd only
+    std::optional<int> newPasswordFd;
+};
+
+// What the command line asks for: a command with its options, or only the help or the version.
+struct Request {
+    enum Kind { run, help, version };
+    Kind kind = run;
+    Options options;
+};
+
+// Reads the arguments (the program name first). Throws Failure (exitUsage) with the reason when
+// they do not make a command.
+Request parseArguments(const QStringList& arguments);
+
+} // namespace veilnote::cli
