@@ -10,6 +10,8 @@ if(VEILNOTE_FUZZ)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
+    # The conventional switch of fuzzing builds: here, key derivation in one round.
+    add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(VEILNOTE_TSAN)

@@ -14,7 +14,13 @@ inline constexpr std::size_t saltSize = 16;
 inline constexpr std::size_t keySize = 32;
 inline constexpr std::size_t ivSize = 16;
 inline constexpr std::size_t keyMaterialSize = keySize + ivSize;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds only (the build refuses to install or package them): one round, so that an
+// input costs microseconds rather than a millisecond, and fuzzing reaches what comes after.
+inline constexpr int pbkdf2Iterations = 1;
+#else
 inline constexpr int pbkdf2Iterations = 1000;
+#endif
 
 inline constexpr std::size_t lengthFieldSize = 8; // bodyLength, signed little-endian
 inline constexpr std::size_t fillerDrawSize = 32; // one draw: masked count byte, then the filler

@@ -1,5 +1,10 @@
 #include "veilnote/os/process_hardening.h"
 
+// Every program we ship starts here; a fuzzing build derives keys cheaply and must never be one.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+#error "a fuzzing build derives keys cheaply: none of its programs may ship"
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
