@@ -3,17 +3,18 @@
 openssl command line, so the seeds do not depend on the code they exercise.
 
 Run from this folder: ./make_seed_corpus.py. The decrypt seeds use the fuzz target's fixed
-password "fuzz"."""
+password "fuzz" and the fuzz build's single PBKDF2 round."""
 import hashlib
 import os
 import struct
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+FUZZ_BUILD_ROUNDS = 1  # PBKDF2 rounds of fuzz builds (1000 elsewhere)
 
 
 def seal(version, inner, password, salt, padded):
-    km = hashlib.pbkdf2_hmac("sha1", password, salt, 1000, 48)
+    km = hashlib.pbkdf2_hmac("sha1", password, salt, FUZZ_BUILD_ROUNDS, 48)
     args = ["openssl", "enc", "-aes-256-cbc", "-K", km[:32].hex(), "-iv", km[32:].hex()]
     if not padded:
         args.append("-nopad")
@@ -27,6 +28,7 @@ def inner_for(payload, filler):
 
 
 def write(folder, name, data):
+    os.makedirs(os.path.join(HERE, "corpus", folder), exist_ok=True)
     with open(os.path.join(HERE, "corpus", folder, name), "wb") as f:
         f.write(data)
 
@@ -46,3 +48,37 @@ write("decrypt", "too_new", b"\x06\x00")
 write("round_trip", "empty", b"\x00")
 write("round_trip", "text", b"\x04abcdsome text")
 write("round_trip", "piece", b"\x01z" + multi[:4097])
+
+# The parser target: a settings byte (bit 0: version 4, bit 1: write the digest, bits 2-7: the
+# second thread's threshold: 0, 64, 5000 bytes for 1, 2, 3 in the buffer interface and for 4, 5,
+# 6 in the stream interface; never otherwise), then the decrypted stream itself.
+V4, DIGEST = 1, 2
+T0, T64, T5000 = 1 << 2, 2 << 2, 3 << 2
+STREAM_T0, STREAM_T5000 = 4 << 2, 6 << 2
+text = inner_for(b"secret notes\n", b"\x01\x02\x03")
+write("container_parser", "v5", bytes([DIGEST]) + text)
+write("container_parser", "v4_trailing", bytes([V4 | DIGEST]) + text + b"\xee" * 20)
+write("container_parser", "v5_one_byte_too_many", bytes([DIGEST]) + text + b"\x00")
+write("container_parser", "v5_second_thread", bytes([DIGEST | T0]) + inner_for(multi[:600], b"\x07"))
+write("container_parser", "v5_threshold_64", bytes([DIGEST | T64]) + inner_for(multi[:200], b""))
+write("container_parser", "two_pieces", bytes([DIGEST | T5000]) + inner_for(multi, bytes(31)))
+write("container_parser", "stream_second_thread",
+      bytes([DIGEST | STREAM_T0]) + inner_for(multi[:300], b"\x05"))
+write("container_parser", "stream_two_pieces",
+      bytes([V4 | DIGEST | STREAM_T5000]) + inner_for(multi, b""))
+write("container_parser", "negative_length", bytes([0]) + struct.pack("<q", -5) + b"\x00" * 40)
+write("container_parser", "filler_past_body",
+      bytes([DIGEST]) + struct.pack("<q", 4) + b"\x1f" + bytes(31) + bytes(32))
+
+# The command line target: a byte n, n % 8 arguments ended by NUL bytes, then password bytes.
+def cli(args, passwords):
+    return bytes([len(args)]) + b"".join(a + b"\x00" for a in args) + passwords
+write("cli_input", "encrypt", cli([b"encrypt", b"notes.txt"], b"secret\n"))
+write("cli_input", "decrypt_output", cli([b"decrypt", b"-o", b"out.txt", b"--force", b"x.sdat"],
+                                         "Grüße\r\n".encode()))
+write("cli_input", "passwd_fd", cli([b"passwd", b"doc.vnote", b"--password-fd", b"3",
+                                     b"--new-password-fd=3"], b"old\nnew\n"))
+write("cli_input", "show_file", cli([b"show", b"doc.vnote", b"--password-file", b"/p"],
+                                    b"nul\x00byte\n\xff\xfe\n"))
+write("cli_input", "help", cli([b"--help"], b""))
+write("cli_input", "unknown", cli([b"bogus", b"x", b"-q"], b"\n\n"))
