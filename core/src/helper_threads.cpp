@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -27,7 +29,13 @@ struct Worker {
     std::condition_variable wake;
     Task task;
     bool hasTask = false;
+    std::atomic<bool> taskWaiting{false}; // hasTask, readable without the lock
 };
+
+// How long a worker that has just ended a job looks for the next one before it sleeps. Jobs come
+// in pairs and runs of calls; a sleeping thread takes a system call to wake and a scheduler's
+// delay to run, and a few microseconds of looking are cheaper than either.
+constexpr auto lookForWorkFor = std::chrono::microseconds(50);
 
 class Pool {
 public:
@@ -69,6 +77,7 @@ public:
             const std::lock_guard lock(worker->mutex);
             worker->task = std::move(task);
             worker->hasTask = true;
+            worker->taskWaiting.store(true, std::memory_order_release);
         }
         worker->wake.notify_one();
         ++tuning::jobsStarted;
@@ -80,10 +89,16 @@ private:
         for (;;) {
             Task task;
             {
+                const auto until = std::chrono::steady_clock::now() + lookForWorkFor;
+                while (!worker.taskWaiting.load(std::memory_order_acquire) &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
                 std::unique_lock lock(worker.mutex);
                 worker.wake.wait(lock, [&] { return worker.hasTask; });
                 task = std::move(worker.task);
                 worker.hasTask = false;
+                worker.taskWaiting.store(false, std::memory_order_relaxed);
             }
             std::exception_ptr error;
             try {
