@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,9 +28,8 @@ struct Task {
 struct Worker {
     std::mutex mutex;
     std::condition_variable wake;
-    Task task;
-    bool hasTask = false;
-    std::atomic<bool> taskWaiting{false}; // hasTask, readable without the lock
+    std::optional<Task> task;             // a promise made only for a real job
+    std::atomic<bool> taskWaiting{false}; // task.has_value(), readable without the lock
 };
 
 // How long a worker that has just ended a job looks for the next one before it sleeps. Jobs come
@@ -75,8 +75,7 @@ public:
         }
         {
             const std::lock_guard lock(worker->mutex);
-            worker->task = std::move(task);
-            worker->hasTask = true;
+            worker->task.emplace(std::move(task));
             worker->taskWaiting.store(true, std::memory_order_release);
         }
         worker->wake.notify_one();
@@ -87,7 +86,7 @@ public:
 private:
     void serve(Worker& worker) {
         for (;;) {
-            Task task;
+            std::optional<Task> task;
             {
                 const auto until = std::chrono::steady_clock::now() + lookForWorkFor;
                 while (!worker.taskWaiting.load(std::memory_order_acquire) &&
@@ -95,18 +94,18 @@ private:
                     std::this_thread::yield();
                 }
                 std::unique_lock lock(worker.mutex);
-                worker.wake.wait(lock, [&] { return worker.hasTask; });
-                task = std::move(worker.task);
-                worker.hasTask = false;
+                worker.wake.wait(lock, [&] { return worker.task.has_value(); });
+                task.emplace(std::move(*worker.task));
+                worker.task.reset();
                 worker.taskWaiting.store(false, std::memory_order_relaxed);
             }
             std::exception_ptr error;
             try {
-                task.job();
+                task->job();
             } catch (...) {
                 error = std::current_exception();
             }
-            task.job = nullptr; // what it holds goes before the caller hears of the end
+            task->job = nullptr; // what it holds goes before the caller hears of the end
             {
                 // Free again before the caller hears of the end, so that its next job finds
                 // this thread rather than starting another.
@@ -114,9 +113,9 @@ private:
                 idle_.push_back(&worker);
             }
             if (error) {
-                task.done.set_exception(error);
+                task->done.set_exception(error);
             } else {
-                task.done.set_value();
+                task->done.set_value();
             }
         }
     }
