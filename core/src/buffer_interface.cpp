@@ -45,10 +45,11 @@ MallocBlock allocateBlock(std::size_t size) {
     return block;
 }
 
-// The largest container a payload of this size can give (31 filler bytes, a whole padding
+// The largest container a payload of this size can give (the most filler, a whole padding
 // block). Zero when that size is not representable.
 std::size_t containerCapacityFor(std::size_t payload) {
-    constexpr std::size_t overhead = 2 + format::saltSize + format::lengthFieldSize + 1 + 31 +
+    constexpr std::size_t overhead = format::headerSize + format::saltSize +
+                                     format::lengthFieldSize + 1 + format::mostFiller +
                                      format::digestSize + format::blockSize;
     return payload > SIZE_MAX - overhead ? 0 : payload + overhead;
 }

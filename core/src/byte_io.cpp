@@ -59,10 +59,6 @@ unsigned char* MemorySink::room(std::size_t size) {
     return block_ + written_;
 }
 
-} // namespace veilnote
-
-namespace veilnote {
-
 // A fresh page costs its writer a fault: on a virtual machine, about as long as encrypting the
 // page. A thread with time to spare takes that cost instead, a huge page's worth at a time.
 bool MemorySink::prepareMore() {

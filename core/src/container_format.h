@@ -10,6 +10,8 @@ inline constexpr std::uint8_t versionWritten = 0x05;
 inline constexpr std::uint8_t oldestReadable = 0x04;
 inline constexpr std::uint8_t newestReadable = 0x05;
 
+// The header: the version byte, then a reserved byte written as zero.
+inline constexpr std::size_t headerSize = 2;
 inline constexpr std::size_t saltSize = 16;
 inline constexpr std::size_t keySize = 32;
 inline constexpr std::size_t ivSize = 16;
@@ -25,6 +27,7 @@ inline constexpr int pbkdf2Iterations = 1000;
 inline constexpr std::size_t lengthFieldSize = 8; // bodyLength, signed little-endian
 inline constexpr std::size_t fillerDrawSize = 32; // one draw: masked count byte, then the filler
 inline constexpr std::uint8_t fillerCountMask = 0x1F;
+inline constexpr std::size_t mostFiller = fillerCountMask;
 inline constexpr std::size_t digestSize = 32;
 
 inline constexpr std::size_t blockSize = 16;

@@ -184,7 +184,7 @@ std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
 std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
                               bool sinkIsSlow) {
     // The reserved byte carries nothing; a missing one shows up as a short salt below.
-    unsigned char header[2] = {};
+    unsigned char header[format::headerSize] = {};
     if (readUpTo(input, header, sizeof header) == 0) {
         throw std::runtime_error(containerErrors::unexpectedEnd);
     }

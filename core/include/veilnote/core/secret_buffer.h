@@ -1,8 +1,9 @@
 /*
  * Veilnote secret container: the buffer interface.
  *
- * The only way into the encryption core from the rest of the application. Plain C, so that callers
- * share no class and no exception with the core:
+ * The way into the encryption core for whole documents held in memory (the streaming interface,
+ * secret_stream.h, serves files of any size). Plain C, so that callers share no class and no
+ * exception with the core:
  *
  *   encryptToBuffer   plaintext + password          -> new container block, or NULL
  *   decryptFromBuffer container + password          -> DecryptStatus + new plaintext block, or NULL
