@@ -1,6 +1,6 @@
 #include "password_input.h"
 
-#include <openssl/crypto.h>
+#include "veilnote/core/wipe.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -29,7 +29,7 @@ public:
     SecretBytes() = default;
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
-    ~SecretBytes() { OPENSSL_cleanse(bytes_.get(), capacity_); }
+    ~SecretBytes() { wipe(bytes_.get(), capacity_); }
 
     char* spaceFor(std::size_t count) {
         if (capacity_ - size_ < count) {
@@ -38,7 +38,7 @@ public:
             if (size_ > 0) {
                 std::memcpy(larger.get(), bytes_.get(), size_);
             }
-            OPENSSL_cleanse(bytes_.get(), capacity_);
+            wipe(bytes_.get(), capacity_);
             bytes_ = std::move(larger);
             capacity_ = capacity;
         }
@@ -100,7 +100,7 @@ QString readLine(int fd, const QString& source, std::string* rest = nullptr) {
     if (complete) {
         keepRest(carried.data() + carriedEnd + 1, carried.size() - carriedEnd - 1);
     }
-    OPENSSL_cleanse(carried.data(), carried.size());
+    wipe(carried.data(), carried.size());
     struct stat st {};
     std::size_t want = firstReadSize;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -203,7 +203,7 @@ QString readPasswordFile(const QString& path) {
 
 DescriptorPasswords::~DescriptorPasswords() {
     for (Held& held : held_) {
-        OPENSSL_cleanse(held.bytes.data(), held.bytes.size());
+        wipe(held.bytes.data(), held.bytes.size());
     }
 }
 

@@ -6,7 +6,7 @@
 #include "veilnote/document/file_tool.h"
 #include "veilnote/os/output_file.h"
 
-#include <openssl/crypto.h>
+#include "veilnote/core/wipe.h"
 
 #include <QFileDevice>
 
@@ -25,7 +25,7 @@ class FileInputBuffer final : public std::streambuf {
 public:
     FileInputBuffer(QFileDevice& file, FileToolProgress* progress)
         : file_(file), progress_(progress) {}
-    ~FileInputBuffer() override { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+    ~FileInputBuffer() override { wipe(buffer_.data(), buffer_.size()); }
 
     bool failed() const { return failed_; }
     bool cancelled() const { return cancelled_; }
@@ -75,7 +75,7 @@ public:
     }
     FileOutputBuffer(const FileOutputBuffer&) = delete;
     FileOutputBuffer& operator=(const FileOutputBuffer&) = delete;
-    ~FileOutputBuffer() override { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+    ~FileOutputBuffer() override { wipe(buffer_.data(), buffer_.size()); }
 
     bool failed() const { return error_ != 0; }
     int error() const { return error_; }

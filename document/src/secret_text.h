@@ -1,7 +1,7 @@
 // Short-lived byte copies of secrets, wiped when they go out of scope.
 #pragma once
 
-#include <openssl/crypto.h>
+#include "veilnote/core/wipe.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +16,7 @@ public:
     explicit Utf8Secret(const QString& text) : bytes_(text.toUtf8()) {}
     Utf8Secret(const Utf8Secret&) = delete;
     Utf8Secret& operator=(const Utf8Secret&) = delete;
-    ~Utf8Secret() { OPENSSL_cleanse(bytes_.data(), static_cast<std::size_t>(bytes_.size())); }
+    ~Utf8Secret() { wipe(bytes_.data(), static_cast<std::size_t>(bytes_.size())); }
 
     const char* c_str() const { return bytes_.constData(); }
     const unsigned char* data() const {
@@ -36,7 +36,7 @@ public:
     ResultBlock& operator=(const ResultBlock&) = delete;
     ~ResultBlock() {
         if (block_ != nullptr) {
-            OPENSSL_cleanse(block_, size_);
+            wipe(block_, size_);
             std::free(block_);
         }
     }
