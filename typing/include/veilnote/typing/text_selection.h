@@ -1,4 +1,4 @@
-// A selection within a document's text: ranges of `plain` in UTF-16 code units.
+// A selection within a text: ranges of it in UTF-16 code units.
 #pragma once
 
 #include <QList>

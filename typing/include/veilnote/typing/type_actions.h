@@ -2,8 +2,8 @@
 // left for this one.
 #pragma once
 
-#include "veilnote/document/text_selection.h"
 #include "veilnote/typing/desktop.h"
+#include "veilnote/typing/text_selection.h"
 
 #include <QString>
 

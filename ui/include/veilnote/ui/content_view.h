@@ -3,7 +3,7 @@
 #pragma once
 
 #include "veilnote/document/editor_state.h"
-#include "veilnote/document/text_selection.h"
+#include "veilnote/typing/text_selection.h"
 
 #include <QImage>
 #include <QWidget>
