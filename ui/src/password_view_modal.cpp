@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace veilnote {
 
@@ -73,6 +74,8 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
 
     progressTimer_->setInterval(progressTickMs);
     connect(progressTimer_, &QTimer::timeout, this, &PasswordViewModal::showProgress);
+    job_ = new QFutureWatcher<FileToolOutcome>(this);
+    connect(job_, &QFutureWatcher<FileToolOutcome>::finished, this, &PasswordViewModal::finishJob);
 }
 
 // How far the job is, and about how long the rest takes at the pace so far.
@@ -90,10 +93,10 @@ void PasswordViewModal::showProgress() {
 }
 
 PasswordViewModal::~PasswordViewModal() {
-    // No thread outlives the window.
-    if (worker_.joinable()) {
+    // No job outlives the window: it stops at its next read, and nothing reaches the target.
+    if (job_->isRunning()) {
         progress_->cancelRequested = true;
-        worker_.join();
+        job_->waitForFinished();
     }
 }
 
@@ -142,18 +145,17 @@ void PasswordViewModal::submit() {
         }
     }
     pendingOutput_ = job->output;
-    progress_ = std::make_unique<FileToolProgress>();
+    progress_ = std::make_shared<FileToolProgress>();
     jobClock_.start();
+    working_ = true;
     setWorking(true);
-    worker_ = std::thread([this, job = *job, progress = progress_.get()] {
-        const FileToolOutcome outcome = runFileJob(job, progress);
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { finishJob(outcome); }, Qt::QueuedConnection);
-    });
+    job_->setFuture(QtConcurrent::run(
+        [job = *job, progress = progress_] { return runFileJob(job, progress.get()); }));
 }
 
-void PasswordViewModal::finishJob(const FileToolOutcome& outcome) {
-    worker_.join();
+void PasswordViewModal::finishJob() {
+    const FileToolOutcome outcome = job_->result();
+    working_ = false;
     setWorking(false);
     emit jobFinished();
     if (closeWhenStopped_) {

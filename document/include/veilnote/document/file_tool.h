@@ -45,7 +45,7 @@ struct FileToolOutcome {
         cancelled,
     };
 
-    Kind kind;
+    Kind kind = cancelled;
     QString detail; // for the input and output cases: what the system reported
 
     bool succeeded() const { return kind == written; }

@@ -1,5 +1,5 @@
 // The file tool's password window: application-modal, 260 × 170, titled "encrypt file" or
-// "decrypt file", without a close button. The operation runs on a worker thread, so the window
+// "decrypt file", without a close button. The operation runs on Qt's thread pool, so the window
 // stays responsive; after about half a second it shows its progress, and Cancel stops it.
 #pragma once
 
@@ -8,10 +8,10 @@
 #include <QDialog>
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QLabel;
 class QLineEdit;
@@ -44,7 +44,7 @@ public:
     // password it was given until it ends.
     void clearFields();
 
-    bool isWorking() const { return worker_.joinable(); }
+    bool isWorking() const { return working_; }
 
     QLineEdit* enterField() const { return enter_; }
     QLineEdit* confirmField() const { return confirm_; } // null when decrypting
@@ -62,7 +62,7 @@ protected:
     void reject() override;
 
 private:
-    void finishJob(const FileToolOutcome& outcome);
+    void finishJob();
     void setWorking(bool working);
     void render(std::optional<FocusedField> before);
     void showProgress();
@@ -81,8 +81,11 @@ private:
     QString writtenTo_;
     QString pendingOutput_;
     QElapsedTimer jobClock_;
-    std::unique_ptr<FileToolProgress> progress_;
-    std::thread worker_;
+    // Shared with the job, which sees nothing else of the window: its outcome comes back through
+    // the watcher, a child of the window, so a window gone before the end hears nothing.
+    std::shared_ptr<FileToolProgress> progress_;
+    QFutureWatcher<FileToolOutcome>* job_;
+    bool working_ = false;
     bool closeWhenStopped_ = false;
     int jobNumber_ = 0;
 };
