@@ -405,11 +405,15 @@ TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
         QByteArray input;
         int exitCode;
     } refused[] = {
-        {"wrong current password", {"--password-fd", "0", "--new-password-fd", "0"}, "bad\nnew\n",
+        {"wrong current password",
+         {"--password-fd", "0", "--new-password-fd", "0"},
+         "bad\nnew\n",
          1},
         {"empty new password", {"--password-fd", "0", "--new-password-fd", "0"}, "old\n\n", 65},
-        {"new password not UTF-8", {"--password-fd", "0", "--new-password-fd", "0"},
-         "old\n\xff\n", 65},
+        {"new password not UTF-8",
+         {"--password-fd", "0", "--new-password-fd", "0"},
+         "old\n\xff\n",
+         65},
         {"an output makes no sense", {"--password-fd", "0", "-o", "x"}, "old\n", 64},
     };
     for (const auto& c : refused) {
@@ -419,8 +423,8 @@ TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
     }
 
     // Both passwords on one stream, one line each.
-    CliRun r = run({"--password-fd", "0", "--new-password-fd", "0", "passwd", "note.vnote"},
-                   "old\nnew\n");
+    CliRun r =
+        run({"--password-fd", "0", "--new-password-fd", "0", "passwd", "note.vnote"}, "old\nnew\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(files().join(' ').toStdString(), "note.vnote") << "nothing left beside it";
     EXPECT_EQ(withPassword("old", {"show", "note.vnote"}).exitCode, 1);
@@ -431,10 +435,10 @@ TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
     // From files, too.
     put("current", "new\n");
     put("next", "newer\n");
-    ASSERT_EQ(run({"--password-file", "current", "--new-password-file", "next", "passwd",
-                   "note.vnote"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        run({"--password-file", "current", "--new-password-file", "next", "passwd", "note.vnote"})
+            .exitCode,
+        0);
     EXPECT_EQ(withPassword("newer", {"show", "note.vnote"}).out, "kept text");
 }
 
@@ -452,10 +456,10 @@ TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {
 TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     const CliRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* part : {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT",
-                             "passwd DOCUMENT", "--password-file", "--password-fd",
-                             "--new-password-file", "--new-password-fd", "--force",
-                             "EXIT STATUS"}) {
+    for (const char* part :
+         {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT", "passwd DOCUMENT",
+          "--password-file", "--password-fd", "--new-password-file", "--new-password-fd", "--force",
+          "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
 }
