@@ -383,5 +383,21 @@
         <source>desktop cannot pick the browser</source>
         <translation>This desktop does not let Veilnote pick the browser. Switch to the browser, come back, and use Type to App instead.</translation>
     </message>
+    <message>
+        <source>typing needs an X11 display</source>
+        <translation>Typing into other applications needs an X11 display.</translation>
+    </message>
+    <message>
+        <source>typing needs the Wayland compositor</source>
+        <translation>Typing into other applications needs the Wayland compositor.</translation>
+    </message>
+    <message>
+        <source>desktop refused typing</source>
+        <translation>The desktop did not let Veilnote type into other applications.</translation>
+    </message>
+    <message>
+        <source>another application</source>
+        <translation>another application</translation>
+    </message>
 </context>
 </TS>

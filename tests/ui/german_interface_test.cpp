@@ -38,16 +38,16 @@ private slots:
     void theMenusAreGerman() {
         test::ScriptedPrompts prompts;
         QTemporaryDir dir;
-        VeilnoteApp app(prompts, std::make_unique<EditorSettings>(std::make_unique<QSettings>(
-                                     dir.filePath(QStringLiteral("settings.ini")),
-                                     QSettings::IniFormat)));
+        VeilnoteApp app(prompts,
+                        std::make_unique<EditorSettings>(std::make_unique<QSettings>(
+                            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)));
         DocumentWindow* window = app.newDocument();
         QStringList menus;
         for (QAction* action : window->menuBar()->actions()) {
             menus << action->text();
         }
-        QCOMPARE(menus.mid(0, 2), (QStringList{QStringLiteral("&Datei"),
-                                               QStringLiteral("&Bearbeiten")}));
+        QCOMPARE(menus.mid(0, 2),
+                 (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten")}));
         QVERIFY(window->windowTitle().startsWith(QStringLiteral("Unbenannt")));
         prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         app.closeAll();

@@ -1,4 +1,5 @@
 #include "own_focus.h"
+#include "veilnote/typing/typing_text.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -6,7 +7,7 @@
 namespace veilnote::typing::wayland {
 
 RunningApplication OwnFocus::elsewhere() {
-    return {-1, 1, QStringLiteral("another application")};
+    return {-1, 1, typingText("another application", "another application")};
 }
 
 OwnFocus::OwnFocus(QString ownIdentifier) : ownIdentifier_(std::move(ownIdentifier)) {

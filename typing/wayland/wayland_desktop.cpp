@@ -1,4 +1,5 @@
 #include "veilnote/typing/wayland_desktop.h"
+#include "veilnote/typing/typing_text.h"
 
 #include "foreign_toplevels.h"
 #include "own_focus.h"
@@ -54,7 +55,8 @@ public:
     void setNoticeHandler(std::function<void(const QString&)> handler) override {
         keys_->setNoticeHandler([handler = std::move(handler)](const QString& detail) {
             QString notice =
-                QStringLiteral("The desktop did not let Veilnote type into other applications.");
+                typingText("desktop refused typing",
+                           "The desktop did not let Veilnote type into other applications.");
             if (!detail.isEmpty()) {
                 notice += QLatin1Char(' ') + detail;
             }
@@ -155,7 +157,8 @@ std::unique_ptr<Desktop> openWaylandDesktop(QDBusConnection sessionBus) {
     auto connection = wayland::WaylandConnection::open();
     if (!connection) {
         return unavailableDesktop(
-            QStringLiteral("Typing into other applications needs the Wayland compositor."));
+            typingText("typing needs the Wayland compositor",
+                       "Typing into other applications needs the Wayland compositor."));
     }
     if (connection->seat() != nullptr &&
         connection->versionOf(zwp_virtual_keyboard_manager_v1_interface.name) &&

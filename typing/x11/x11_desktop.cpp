@@ -1,4 +1,5 @@
 #include "veilnote/typing/x11_desktop.h"
+#include "veilnote/typing/typing_text.h"
 
 // Qt first: Xlib defines macros (Bool, Status) that Qt's headers must not see.
 #include <QSocketNotifier>
@@ -227,8 +228,8 @@ private:
 std::unique_ptr<Desktop> openX11Desktop() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) {
-        return unavailableDesktop(
-            QStringLiteral("Typing into other applications needs an X11 display."));
+        return unavailableDesktop(typingText(
+            "typing needs an X11 display", "Typing into other applications needs an X11 display."));
     }
     int event = 0;
     int error = 0;

@@ -1,0 +1,403 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Veilnote</name>
+    <message>
+        <source>password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>repeat</source>
+        <translation>Passwort wiederholen</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>set</source>
+        <translation>Passwort festlegen</translation>
+    </message>
+    <message>
+        <source>decrypt</source>
+        <translation>Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>different passwords</source>
+        <translation>Die Passwörter stimmen nicht überein.</translation>
+    </message>
+    <message>
+        <source>empty password</source>
+        <translation>Das Passwort darf nicht leer sein.</translation>
+    </message>
+    <message>
+        <source>unexpected error</source>
+        <translation>Unerwarteter Fehler:</translation>
+    </message>
+    <message>
+        <source>wrong password</source>
+        <translation>Falsches Passwort.</translation>
+    </message>
+    <message>
+        <source>file version too old</source>
+        <translation>Diese Datei wurde von einer älteren Version geschrieben und kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>file version too new</source>
+        <translation>Diese Datei wurde von einer neueren Version geschrieben und kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>wrong password or file corrupted</source>
+        <translation>Falsches Passwort oder beschädigte Datei:</translation>
+    </message>
+    <message>
+        <source>editor disabled</source>
+        <translation>Dieses Dokument bleibt gesperrt. Schließen Sie das Fenster und öffnen Sie die Datei erneut, um es zu entsperren.</translation>
+    </message>
+    <message>
+        <source>type to app</source>
+        <translation>Markierung in das vorige Programm tippen</translation>
+    </message>
+    <message>
+        <source>type plus tab</source>
+        <translation>Markierung in den Browser tippen, dann Tab drücken</translation>
+    </message>
+    <message>
+        <source>type plus return</source>
+        <translation>Markierung in den Browser tippen, dann Eingabe drücken</translation>
+    </message>
+    <message>
+        <source>tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>encrypt file</source>
+        <translation>Datei verschlüsseln…</translation>
+    </message>
+    <message>
+        <source>decrypt file</source>
+        <translation>Datei entschlüsseln…</translation>
+    </message>
+    <message>
+        <source>file menu</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>edit menu</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>new document</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>open document</source>
+        <translation>Ö&amp;ffnen…</translation>
+    </message>
+    <message>
+        <source>save document</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>save document as</source>
+        <translation>Speichern &amp;unter…</translation>
+    </message>
+    <message>
+        <source>close window</source>
+        <translation>Schl&amp;ießen</translation>
+    </message>
+    <message>
+        <source>quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>cut</source>
+        <translation>&amp;Ausschneiden</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>paste</source>
+        <translation>E&amp;infügen</translation>
+    </message>
+    <message>
+        <source>select all</source>
+        <translation>Alles aus&amp;wählen</translation>
+    </message>
+    <message>
+        <source>untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>veilnote documents</source>
+        <translation>Veilnote-Dokumente</translation>
+    </message>
+    <message>
+        <source>all files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>document could not be opened</source>
+        <translation>Das Dokument konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>document could not be saved</source>
+        <translation>Das Dokument konnte nicht gespeichert werden. Ihr Text ist im Fenster noch offen; versuchen Sie es erneut oder speichern Sie ihn an anderer Stelle.</translation>
+    </message>
+    <message>
+        <source>save changes</source>
+        <translation>Möchten Sie die Änderungen an diesem Dokument speichern?</translation>
+    </message>
+    <message>
+        <source>encrypt</source>
+        <translation>Verschlüsseln</translation>
+    </message>
+    <message>
+        <source>file has no extension</source>
+        <translation>Dieser Dateiname hat keine Endung, die entschlüsselte Datei würde ihn also ersetzen. Benennen Sie ihn zuerst so um, dass er auf .sdat endet.</translation>
+    </message>
+    <message>
+        <source>output would replace input</source>
+        <translation>Das Ergebnis würde die gewählte Datei selbst ersetzen; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>encrypted files</source>
+        <translation>Verschlüsselte Dateien</translation>
+    </message>
+    <message>
+        <source>nothing selected to type</source>
+        <translation>Es ist nichts markiert, daher wurde kein Text getippt.</translation>
+    </message>
+    <message>
+        <source>no previous application to type into</source>
+        <translation>Es war noch kein anderes Programm aktiv: Wechseln Sie zu dem, in das getippt werden soll, und dann hierher zurück.</translation>
+    </message>
+    <message>
+        <source>application did not come to the front</source>
+        <translation>Das andere Programm kam nicht rechtzeitig in den Vordergrund, daher wurde nichts getippt.</translation>
+    </message>
+    <message>
+        <source>no browser running</source>
+        <translation>Es läuft kein Browser (Google Chrome, Firefox oder Chromium), daher wurde nichts getippt.</translation>
+    </message>
+    <message>
+        <source>unlock %1</source>
+        <translation>%1 entsperren</translation>
+    </message>
+    <message>
+        <source>set a password for %1</source>
+        <translation>Passwort für %1 festlegen</translation>
+    </message>
+    <message>
+        <source>lock</source>
+        <translation>&amp;Sperren</translation>
+    </message>
+    <message>
+        <source>unlock</source>
+        <translation>&amp;Entsperren…</translation>
+    </message>
+    <message>
+        <source>document locked</source>
+        <translation>Dieses Dokument ist gesperrt. Sein Text bleibt unter seinem Passwort versiegelt, bis Sie es entsperren (Datei → Entsperren…).</translation>
+    </message>
+    <message>
+        <source>document could not be locked</source>
+        <translation>Das Dokument konnte nicht gesperrt werden: Sein Text ließ sich nicht verschlüsseln. Es bleibt offen.</translation>
+    </message>
+    <message>
+        <source>wrong password or damaged file</source>
+        <translation>Falsches Passwort oder beschädigte Datei.</translation>
+    </message>
+    <message>
+        <source>new password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>view menu</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>type menu</source>
+        <translation>&amp;Tippen</translation>
+    </message>
+    <message>
+        <source>open recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>keep recent list</source>
+        <translation>Liste &amp;führen</translation>
+    </message>
+    <message>
+        <source>clear recent list</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+    <message>
+        <source>change password</source>
+        <translation>Passwort än&amp;dern…</translation>
+    </message>
+    <message>
+        <source>change the password of %1</source>
+        <translation>Passwort von %1 ändern</translation>
+    </message>
+    <message>
+        <source>find text</source>
+        <translation>&amp;Suchen…</translation>
+    </message>
+    <message>
+        <source>find next</source>
+        <translation>&amp;Weitersuchen</translation>
+    </message>
+    <message>
+        <source>find previous</source>
+        <translation>Rück&amp;wärts suchen</translation>
+    </message>
+    <message>
+        <source>replace text</source>
+        <translation>&amp;Ersetzen…</translation>
+    </message>
+    <message>
+        <source>go to line</source>
+        <translation>Gehe zu &amp;Zeile…</translation>
+    </message>
+    <message>
+        <source>line number of %1</source>
+        <translation>Zeile (1 bis %1):</translation>
+    </message>
+    <message>
+        <source>word wrap</source>
+        <translation>&amp;Zeilenumbruch</translation>
+    </message>
+    <message>
+        <source>zoom in</source>
+        <translation>&amp;Vergrößern</translation>
+    </message>
+    <message>
+        <source>zoom out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>reset zoom</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>choose font</source>
+        <translation>&amp;Schrift…</translation>
+    </message>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>Z. %1, Sp. %2</translation>
+    </message>
+    <message>
+        <source>changed on disk</source>
+        <translation>Dieses Dokument wurde von einem anderen Programm geändert, seit es geöffnet oder gespeichert wurde.</translation>
+    </message>
+    <message>
+        <source>changed on disk detail</source>
+        <translation>Wenn Sie hier speichern, ersetzen Ihre Änderungen die anderen. Speichern Sie an anderer Stelle, um beide zu behalten.</translation>
+    </message>
+    <message>
+        <source>overwrite</source>
+        <translation>&amp;Überschreiben</translation>
+    </message>
+    <message>
+        <source>save elsewhere</source>
+        <translation>&amp;An anderer Stelle speichern…</translation>
+    </message>
+    <message>
+        <source>replace existing %1</source>
+        <translation>„%1“ ist schon vorhanden. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>replace file</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>match case</source>
+        <translation>&amp;Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>whole words</source>
+        <translation>Nur ganze &amp;Wörter</translation>
+    </message>
+    <message>
+        <source>find placeholder</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>replace with</source>
+        <translation>Ersetzen durch</translation>
+    </message>
+    <message>
+        <source>close find bar</source>
+        <translation>Suchleiste schließen</translation>
+    </message>
+    <message>
+        <source>replace once</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>replace all</source>
+        <translation>&amp;Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>search wrapped</source>
+        <translation>Die Suche wurde am anderen Ende des Dokuments fortgesetzt.</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>Nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>replaced %1</source>
+        <translation>%1 ersetzt.</translation>
+    </message>
+    <message>
+        <source>written to %1</source>
+        <translation>Geschrieben nach %1</translation>
+    </message>
+    <message>
+        <source>%1 percent, %2 seconds left</source>
+        <translation>%1 % – noch etwa %2 s</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message>
+        <source>go to line title</source>
+        <translation>Gehe zu Zeile</translation>
+    </message>
+    <message>
+        <source>desktop cannot pick the browser</source>
+        <translation>Diese Arbeitsumgebung lässt Veilnote den Browser nicht wählen. Wechseln Sie zum Browser, kommen Sie zurück und nutzen Sie stattdessen „Markierung in das vorige Programm tippen“.</translation>
+    </message>
+    <message>
+        <source>typing needs an X11 display</source>
+        <translation>Das Tippen in andere Programme braucht eine X11-Anzeige.</translation>
+    </message>
+    <message>
+        <source>typing needs the Wayland compositor</source>
+        <translation>Das Tippen in andere Programme braucht den Wayland-Compositor.</translation>
+    </message>
+    <message>
+        <source>desktop refused typing</source>
+        <translation>Die Arbeitsumgebung hat Veilnote das Tippen in andere Programme nicht erlaubt.</translation>
+    </message>
+    <message>
+        <source>another application</source>
+        <translation>ein anderes Programm</translation>
+    </message>
+</context>
+</TS>
