@@ -19,7 +19,7 @@ namespace {
 
 struct Task {
     std::function<void()> job;
-    std::promise<void> done;
+    std::shared_ptr<JobEnd::State> end;
 };
 
 // One parked thread and the task handed to it. Workers live as long as the process; at exit
@@ -28,7 +28,7 @@ struct Task {
 struct Worker {
     std::mutex mutex;
     std::condition_variable wake;
-    std::optional<Task> task;             // a promise made only for a real job
+    std::optional<Task> task;
     std::atomic<bool> taskWaiting{false}; // task.has_value(), readable without the lock
 };
 
@@ -55,9 +55,9 @@ public:
         return pool;
     }
 
-    std::future<void> run(std::function<void()> job) {
-        Task task{std::move(job), {}};
-        std::future<void> done = task.done.get_future();
+    JobEnd run(std::function<void()> job) {
+        Task task{std::move(job), std::make_shared<JobEnd::State>()};
+        JobEnd end(task.end);
         Worker* worker = nullptr;
         {
             const std::lock_guard lock(mutex_);
@@ -80,7 +80,7 @@ public:
         }
         worker->wake.notify_one();
         ++tuning::jobsStarted;
-        return done;
+        return end;
     }
 
 private:
@@ -112,11 +112,14 @@ private:
                 const std::lock_guard lock(mutex_);
                 idle_.push_back(&worker);
             }
-            if (error) {
-                task->done.set_exception(error);
-            } else {
-                task->done.set_value();
+            const std::shared_ptr<JobEnd::State> end = std::move(task->end);
+            task.reset();
+            {
+                const std::lock_guard lock(end->mutex);
+                end->error = std::move(error);
+                end->done = true;
             }
+            end->ended.notify_all();
         }
     }
 
@@ -126,7 +129,31 @@ private:
 
 } // namespace
 
-std::future<void> run(std::function<void()> job) {
+void JobEnd::wait() {
+    if (!state_) {
+        return;
+    }
+    std::unique_lock lock(state_->mutex);
+    state_->ended.wait(lock, [this] { return state_->done; });
+}
+
+void JobEnd::get() {
+    if (!state_) {
+        return;
+    }
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->ended.wait(lock, [this] { return state_->done; });
+        error = std::move(state_->error);
+    }
+    state_.reset();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+JobEnd run(std::function<void()> job) {
     return Pool::instance().run(std::move(job));
 }
 

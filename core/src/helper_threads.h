@@ -3,13 +3,40 @@
 // a long body needs one or two.
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
 
 namespace veilnote::helpers {
 
-// Runs `job` on a free helper thread, starting one when none is free. The future is ready once
-// the job has ended, holding its exception if it threw one.
-std::future<void> run(std::function<void()> job);
+// The end of one job, as its caller sees it. The helper hands over the job's exception under the
+// lock and keeps no reference to it, so the caller alone raises and releases it.
+class JobEnd {
+public:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    JobEnd() = default;
+    explicit JobEnd(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    bool valid() const { return state_ != nullptr; }
+    // Waits until the job has ended.
+    void wait();
+    // Waits, then raises the job's exception if it had one. The handle is then empty, and both
+    // calls return at once on an empty handle.
+    void get();
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Runs `job` on a free helper thread, starting one when none is free.
+JobEnd run(std::function<void()> job);
 
 } // namespace veilnote::helpers

@@ -7,7 +7,6 @@
 #include "piece_ring.h"
 
 #include <functional>
-#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -61,7 +60,7 @@ private:
     PieceRing& ring_;
     std::function<void()> job_;
     bool started_ = false;
-    std::future<void> done_;
+    helpers::JobEnd done_;
 };
 
 } // namespace veilnote
