@@ -1,6 +1,7 @@
 #include "veilnote/resources/string_table.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -15,7 +16,18 @@ bool installStringTable(QCoreApplication& app, const QLocale& locale) {
         return false;
     }
     translator->setParent(&app); // the application owns it from here on
-    return QCoreApplication::installTranslator(translator.release());
+    if (!QCoreApplication::installTranslator(translator.release())) {
+        return false;
+    }
+    // Qt's own words (Ctrl in shortcuts, the buttons of standard dialogs) in the same language,
+    // where the desktop has them installed; without them those stay English.
+    auto toolkit = std::make_unique<QTranslator>();
+    if (toolkit->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        toolkit->setParent(&app);
+        QCoreApplication::installTranslator(toolkit.release());
+    }
+    return true;
 }
 
 } // namespace veilnote

@@ -8,6 +8,7 @@
 #include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/veilnote_app.h"
 
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -33,6 +34,9 @@ private slots:
         QCOMPARE(localized(keys::set), QStringLiteral("Passwort festlegen"));
         QCOMPARE(typing::typingText("typing needs an X11 display", "English"),
                  QStringLiteral("Das Tippen in andere Programme braucht eine X11-Anzeige."));
+        // Qt's own words follow: the shortcuts in the menus.
+        QCOMPARE(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText),
+                 QStringLiteral("Strg+N"));
     }
 
     void theMenusAreGerman() {
