@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -74,6 +75,10 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
 
     progressTimer_->setInterval(progressTickMs);
     connect(progressTimer_, &QTimer::timeout, this, &PasswordViewModal::showProgress);
+    // A pool of the window's own: its thread ends with the window, and with it whatever the
+    // cryptography library kept for that thread.
+    jobThread_ = new QThreadPool(this);
+    jobThread_->setMaxThreadCount(1);
     job_ = new QFutureWatcher<FileToolOutcome>(this);
     connect(job_, &QFutureWatcher<FileToolOutcome>::finished, this, &PasswordViewModal::finishJob);
 }
@@ -149,8 +154,9 @@ void PasswordViewModal::submit() {
     jobClock_.start();
     working_ = true;
     setWorking(true);
-    job_->setFuture(QtConcurrent::run(
-        [job = *job, progress = progress_] { return runFileJob(job, progress.get()); }));
+    job_->setFuture(QtConcurrent::run(jobThread_, [job = *job, progress = progress_] {
+        return runFileJob(job, progress.get());
+    }));
 }
 
 void PasswordViewModal::finishJob() {

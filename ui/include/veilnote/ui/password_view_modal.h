@@ -1,6 +1,7 @@
 // The file tool's password window: application-modal, 260 × 170, titled "encrypt file" or
-// "decrypt file", without a close button. The operation runs on Qt's thread pool, so the window
-// stays responsive; after about half a second it shows its progress, and Cancel stops it.
+// "decrypt file", without a close button. The operation runs on a thread of the window's own, so
+// the window stays responsive; after about half a second it shows its progress, and Cancel stops
+// it.
 #pragma once
 
 #include "veilnote/document/password_modal.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QThreadPool;
 class QTimer;
 
 namespace veilnote {
@@ -84,6 +86,7 @@ private:
     // Shared with the job, which sees nothing else of the window: its outcome comes back through
     // the watcher, a child of the window, so a window gone before the end hears nothing.
     std::shared_ptr<FileToolProgress> progress_;
+    QThreadPool* jobThread_;
     QFutureWatcher<FileToolOutcome>* job_;
     bool working_ = false;
     bool closeWhenStopped_ = false;
