@@ -3,6 +3,7 @@
 #include "options.h"
 #include "password_input.h"
 #include "usage.h"
+#include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/file_tool.h"
 #include "veilnote/document/password_sheet.h"
@@ -155,14 +156,7 @@ void runPasswd(const Options& options) {
     } catch (const FileError& error) {
         fail(exitNoInput, QString::fromUtf8(error.what()));
     } catch (const VeilnoteError& error) {
-        switch (error.errorCase()) {
-        case VeilnoteError::preV4:
-            fail(exitTooOld, localized(keys::versionTooOld));
-        case VeilnoteError::postV5:
-            fail(exitTooNew, localized(keys::versionTooNew));
-        default:
-            fail(exitWrongPassword, localized(keys::wrongPasswordOrDamaged));
-        }
+        finish({outcomeForErrorCase(error.errorCase()), {}}, options, options.input);
     } catch (const DocumentContentError& error) {
         fail(exitNotText, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
     }

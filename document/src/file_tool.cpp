@@ -4,6 +4,7 @@
 #include "regular_file.h"
 #include "secret_text.h"
 #include "utf8_validator.h"
+#include "veilnote/document/decrypt_outcomes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,18 +99,9 @@ FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Se
     try {
         result = decryptStream(container, sink, std::string_view(key.c_str()));
     } catch (const std::exception&) {
-        return outcome(FileToolOutcome::damaged);
+        return outcome(outcomeForEngineError());
     }
-    switch (result) {
-    case decryptAccepted:
-        return outcome(FileToolOutcome::written);
-    case decryptTooOld:
-        return outcome(FileToolOutcome::versionTooOld);
-    case decryptTooNew:
-        return outcome(FileToolOutcome::versionTooNew);
-    default:
-        return outcome(FileToolOutcome::wrongPassword);
-    }
+    return outcome(outcomeForResult(result));
 }
 
 // Checks that a payload is text, holding none of it.

@@ -1,5 +1,6 @@
 #include "veilnote/document/password_modal.h"
 
+#include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/strings.h"
 
 namespace veilnote {
@@ -36,34 +37,14 @@ std::optional<FileJob> PasswordModalLogic::submit() {
 }
 
 void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
-    switch (outcome.kind) {
-    case FileToolOutcome::written:
-    case FileToolOutcome::cancelled:
+    if (outcome.kind == FileToolOutcome::written || outcome.kind == FileToolOutcome::cancelled) {
         onDone_();
-        return;
-    case FileToolOutcome::wrongPassword:
-        showDecryptFailure(VeilnoteError::wrongPassword);
-        return;
-    case FileToolOutcome::versionTooOld:
-        showDecryptFailure(VeilnoteError::preV4);
-        return;
-    case FileToolOutcome::versionTooNew:
-        showDecryptFailure(VeilnoteError::postV5);
-        return;
-    case FileToolOutcome::damaged:
-        showDecryptFailure(VeilnoteError::unknown);
-        return;
-    case FileToolOutcome::outputIsInput:
+    } else if (const auto refusal = errorCaseForOutcome(outcome.kind)) {
+        showDecryptFailure(*refusal);
+    } else if (outcome.kind == FileToolOutcome::outputIsInput) {
         message = localized(keys::outputIsInput);
-        return;
-    case FileToolOutcome::notText:
-    case FileToolOutcome::encryptionFailed:
-    case FileToolOutcome::inputUnreadable:
-    case FileToolOutcome::inputChanged:
-    case FileToolOutcome::outputUnwritable:
-    case FileToolOutcome::outputExists:
+    } else {
         message = localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail;
-        return;
     }
 }
 

@@ -12,19 +12,6 @@ bool samePasswordText(const QString& a, const QString& b) {
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
-DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase) {
-    switch (errorCase) {
-    case VeilnoteError::wrongPassword:
-        return {keys::wrongPassword, true, false};
-    case VeilnoteError::preV4:
-        return {keys::versionTooOld, false, false};
-    case VeilnoteError::postV5:
-        return {keys::versionTooNew, false, false};
-    default:
-        return {keys::wrongPasswordOrCorrupted, true, true};
-    }
-}
-
 PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Binding<bool> unlocked,
                                        bool isNew, Actions actions, SecretCodec codec,
                                        bool changing)

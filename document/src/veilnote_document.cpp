@@ -1,6 +1,7 @@
 #include "veilnote/document/veilnote_document.h"
 
 #include "secret_text.h"
+#include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/veilnote_error.h"
 
 #include <QStringDecoder>
@@ -65,17 +66,8 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
                                          key.c_str(), &status, &length);
     const ResultBlock plaintext(block, block != nullptr ? length : 0);
 
-    switch (status) {
-    case statusOk:
-        break;
-    case statusMismatch:
-        throw VeilnoteError(VeilnoteError::wrongPassword);
-    case statusTooOld:
-        throw VeilnoteError(VeilnoteError::preV4);
-    case statusTooNew:
-        throw VeilnoteError(VeilnoteError::postV5);
-    default:
-        throw VeilnoteError(VeilnoteError::unknown);
+    if (status != statusOk) {
+        throw VeilnoteError(errorCaseForStatus(status));
     }
     if (!plaintext) {
         throw DocumentContentError(DocumentContentError::outOfMemory);

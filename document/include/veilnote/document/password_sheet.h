@@ -3,6 +3,7 @@
 #pragma once
 
 #include "veilnote/document/binding.h"
+#include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/document/veilnote_error.h"
 
@@ -18,16 +19,6 @@ enum class FocusedField { enter, confirm };
 // Equality of passwords as texts: canonically equivalent spellings (a precomposed and a
 // decomposed accent) are the same password.
 bool samePasswordText(const QString& a, const QString& b);
-
-// What the password windows show when opening a container failed with this case: the message
-// key, whether the focus returns to the first field, and whether the key is a catch-all (the
-// document sheet then appends the error's description).
-struct DecryptFailureMessage {
-    const char* key;
-    bool focusToEnter;
-    bool catchAll;
-};
-DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase);
 
 class PasswordSheetLogic {
 public:

@@ -7,8 +7,8 @@
 
 namespace veilnote {
 
-// What decrypt and setPassword throw. The case index of the first four is the decrypt status
-// minus one; what() is the case name, which the password sheets append to catch-all messages.
+// What decrypt and setPassword throw; decrypt_outcomes.h says which refusal gives which case.
+// what() is the case name, which the password sheets append to catch-all messages.
 class VeilnoteError : public std::exception {
 public:
     enum Case { wrongPassword, preV4, postV5, unknown, fileExists, emptyPassword };
