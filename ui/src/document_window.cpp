@@ -17,16 +17,15 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <sys/stat.h>
 
 namespace veilnote {
 
 namespace {
-constexpr int sheetFallbackDelay = 400; // ms
 constexpr QSize preferredSize(720, 540);
 // A window takes at most this share of the screen's free area, whatever the scale factor.
 constexpr double largestScreenShare = 0.9;
@@ -214,19 +213,23 @@ void DocumentWindow::updateTitle() {
 
 void DocumentWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        // The sheet is placed over the window, so it waits until the window manager has placed
-        // the window and activated it; without a window manager, a short time stands in.
-        QTimer::singleShot(sheetFallbackDelay, this, &DocumentWindow::presentFirstSheet);
+    if (firstSheetPending_ && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
     }
 }
 
-bool DocumentWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && shown_) {
+// The sheet is placed over the window, so it waits until the window is on the screen: the
+// first exposure comes once the window manager (or the compositor) has placed and mapped it,
+// and straight after the show without one.
+bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (firstSheetPending_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        firstSheetPending_ = false;
+        windowHandle()->removeEventFilter(this);
+        // Not from inside the exposure: the sheet's own showing must not nest in it.
         QMetaObject::invokeMethod(this, &DocumentWindow::presentFirstSheet, Qt::QueuedConnection);
     }
-    return QMainWindow::event(event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // Only the first sheet waits for the window to be placed. A locked window's sheet is shown

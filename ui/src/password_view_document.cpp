@@ -18,10 +18,8 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     // A transient dialog of its window: a title, no minimize or maximize.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      // The sheet goes away on the next turn, like an animated sheet: it is still the active
-      // window when the clean marker is called right after the dismissal.
       logic_(std::move(document), std::move(unlocked), isNew,
-             {[this] { QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection); },
+             {[this] { accept(); },
               [purpose] {
                   if (purpose == Purpose::open) {
                       markDocumentClean();
@@ -77,6 +75,9 @@ void PasswordViewDocument::submit() {
     logic_.focusedField = before;
 
     logic_.submit();
+    if (!isVisible()) {
+        return; // dismissed
+    }
 
     message_->setText(logic_.message);
     moveFocus(before, logic_.focusedField, enter_, confirm_);

@@ -68,7 +68,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -127,7 +127,7 @@ private:
         static FileOnDisk of(const QString& path);
     };
     FileOnDisk onDisk_;
-    bool shown_ = false;
+    bool firstSheetPending_ = true;
     int busy_ = 0;
     bool lockPending_ = false;
     bool editedWhenLocked_ = false;
