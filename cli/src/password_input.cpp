@@ -1,6 +1,7 @@
 #include "password_input.h"
 
 #include "veilnote/core/wipe.h"
+#include "veilnote/os/system_message.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -19,8 +20,8 @@ namespace {
 
 // Reads from a pipe or a terminal start small, as passwords are, and grow for long ones: every
 // byte of room is wiped afterwards.
-constexpr std::size_t firstReadSize = 4 * 1024;
-constexpr std::size_t largestReadSize = 64 * 1024;
+constexpr std::size_t firstReadSize = std::size_t{4} * 1024;
+constexpr std::size_t largestReadSize = std::size_t{64} * 1024;
 
 // Bytes of a password on their way in: wiped when they grow and when they go. The storage is
 // not zeroed first: the bytes are about to be read over it.
@@ -57,7 +58,7 @@ private:
 
 PasswordError systemError(const QString& source) {
     return {PasswordError::unreadable,
-            source + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))};
+            source + QStringLiteral(": ") + QString::fromStdString(os::systemMessage(errno))};
 }
 
 // The password text of a line, or why the line holds none.

@@ -5,6 +5,7 @@
 #include "secret_text.h"
 #include "utf8_validator.h"
 #include "veilnote/document/decrypt_outcomes.h"
+#include "veilnote/os/system_message.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ FileToolOutcome outputFailure(const os::OutputError& error) {
 }
 
 QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(os::systemMessage(error));
 }
 
 // What ended an operation early, from the streams' point of view; nothing when they did not.
@@ -148,7 +149,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     }
     const FileStamp before = FileStamp::of(file.handle());
     TextCheck check;
-    const FileToolOutcome verdict = decryptOnce(in, check, key);
+    FileToolOutcome verdict = decryptOnce(in, check, key);
     if (!verdict.succeeded() || in.failed() || in.cancelled()) {
         return verdict;
     }
@@ -158,7 +159,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     if (!in.rewind()) {
         return outcome(FileToolOutcome::inputUnreadable, file.errorString());
     }
-    const FileToolOutcome written = decryptOnce(in, output, key);
+    FileToolOutcome written = decryptOnce(in, output, key);
     if (in.failed() || in.cancelled()) {
         return written;
     }
@@ -188,7 +189,7 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     }
     FileInputBuffer in(input, progress);
     FileOutputBuffer out(output.descriptor());
-    const FileToolOutcome result =
+    FileToolOutcome result =
         settle(input, in, out, operation(input, in, out, output.writesInPlace()));
     if (!result.succeeded()) {
         return result;

@@ -1,4 +1,5 @@
 #include "veilnote/os/output_file.h"
+#include "veilnote/os/system_message.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -94,9 +95,9 @@ std::string OutputError::message() const {
     case none:
         return {};
     case system:
-        return std::strerror(code);
+        return systemMessage(code);
     case exists:
-        return std::strerror(EEXIST);
+        return systemMessage(EEXIST);
     case danglingLink:
         return "refusing to create a file through a dangling symbolic link";
     case foreignLink:

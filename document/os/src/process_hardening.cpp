@@ -1,4 +1,5 @@
 #include "veilnote/os/process_hardening.h"
+#include "veilnote/os/system_message.h"
 
 // Every program we ship starts here; a fuzzing build derives keys cheaply and must never be one.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -16,13 +17,13 @@ namespace veilnote::os {
 bool hardenProcess(const char* programName) {
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
         std::fprintf(stderr, "%s: cannot keep other processes out of this one's memory: %s\n",
-                     programName, std::strerror(errno));
+                     programName, systemMessage(errno).c_str());
         return false;
     }
     const rlimit noCore{0, 0};
     if (::setrlimit(RLIMIT_CORE, &noCore) != 0) {
         std::fprintf(stderr, "%s: cannot turn off core dumps: %s\n", programName,
-                     std::strerror(errno));
+                     systemMessage(errno).c_str());
         return false;
     }
     return true;
