@@ -18,7 +18,9 @@ public:
     Case errorCase() const noexcept { return case_; }
     const char* what() const noexcept override;
 
-    friend bool operator==(const VeilnoteError&, const VeilnoteError&) = default;
+    friend bool operator==(const VeilnoteError& a, const VeilnoteError& b) noexcept {
+        return a.case_ == b.case_;
+    }
 
 private:
     Case case_;
