@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t rawPiece = 16 * 1024;
+constexpr std::size_t rawPiece = std::size_t{16} * 1024;
 
 std::vector<unsigned char> randomData(std::size_t size) {
     std::vector<unsigned char> data(size);
@@ -155,20 +155,31 @@ void rawSha256(benchmark::State& state) {
     setBytes(state, size);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Arg(1 << 30);
+void measured(benchmark::internal::Benchmark* b) {
     // Long enough for several rounds at 1 GiB: the first round at a size pays for fresh memory.
     b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 }
 
+// The buffer interface holds editor documents, which stay far below this.
+void documentSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20);
+    measured(b);
+}
+
+// The streaming engine takes files of any size.
+void fileSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(4 << 10)->Arg(1 << 20)->Arg(64 << 20)->Arg(1 << 30);
+    measured(b);
+}
+
 } // namespace
 
-BENCHMARK(encryptToBufferBench)->Apply(sizes);
-BENCHMARK(decryptFromBufferBench)->Apply(sizes);
-BENCHMARK(encryptStreamBench)->Apply(sizes);
-BENCHMARK(decryptStreamBench)->Apply(sizes);
-BENCHMARK(rawAesEncrypt)->Apply(sizes);
-BENCHMARK(rawAesDecrypt)->Apply(sizes);
-BENCHMARK(rawSha256)->Apply(sizes);
+BENCHMARK(encryptToBufferBench)->Apply(documentSizes);
+BENCHMARK(decryptFromBufferBench)->Apply(documentSizes);
+BENCHMARK(encryptStreamBench)->Apply(fileSizes);
+BENCHMARK(decryptStreamBench)->Apply(fileSizes);
+BENCHMARK(rawAesEncrypt)->Apply(fileSizes);
+BENCHMARK(rawAesDecrypt)->Apply(fileSizes);
+BENCHMARK(rawSha256)->Apply(fileSizes);
 
 BENCHMARK_MAIN();

@@ -35,7 +35,7 @@ QString sampleText(int size) {
     const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit ");
     int line = 0;
     while (text.size() < size) {
-        text += words.left(10 + (line * 7) % words.size());
+        text += words.left(10 + (qsizetype{line} * 7) % words.size());
         text += QLatin1Char('\n');
         ++line;
     }
