@@ -70,7 +70,7 @@ bool MemorySink::prepareMore() {
         return false;
     }
     // Touches no byte: the pages are mapped as a write would map them, contents untouched.
-    if (madvise(reinterpret_cast<void*>(from), step, MADV_POPULATE_WRITE) != 0) {
+    if (madvise(block_ + (from - start), step, MADV_POPULATE_WRITE) != 0) {
         preparing_ = false; // a kernel without it; the writer faults pages in as before
         return false;
     }

@@ -17,7 +17,7 @@
 
 namespace veilnote {
 
-inline constexpr std::size_t fileChunkSize = 256 * 1024;
+inline constexpr std::size_t fileChunkSize = std::size_t{256} * 1024;
 
 // Reads a file in large chunks. A read error or a cancel request ends the input early; the
 // caller looks at failed() and cancelled() before trusting what the engine concluded.

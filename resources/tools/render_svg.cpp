@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QSizeF size = renderer.defaultSize();
-    const int height = static_cast<int>(width * size.height() / size.width() + 0.5);
+    const int height = static_cast<int>(std::lround(width * size.height() / size.width()));
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -25,7 +25,7 @@ struct CliRun {
 class Cli : public ::testing::Test {
 protected:
     // Runs the tool in the test folder; `input` goes to its standard input.
-    CliRun run(QStringList arguments, const QByteArray& input = {},
+    CliRun run(const QStringList& arguments, const QByteArray& input = {},
                const QStringList& environment = {}) const {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
@@ -45,7 +45,7 @@ protected:
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
-    CliRun withPassword(const QString& password, QStringList arguments,
+    CliRun withPassword(const QString& password, const QStringList& arguments,
                         const QStringList& environment = {}) const {
         return run(QStringList{"--password-fd", "0"} + arguments, password.toUtf8() + "\n",
                    environment);
@@ -374,11 +374,11 @@ TEST_F(Cli, AFullDiskSaysSoAndLeavesNothing) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("small"));
     QProcess process;
     process.setWorkingDirectory(dir_.path());
-    process.start("unshare", {"-m", "sh", "-c",
-                              "mount -t tmpfs -o size=64k tmpfs small || exit 77; "
-                              "echo pw | \"$0\" --password-fd 0 encrypt -o small/big.sdat big.bin; "
-                              "status=$?; ls -A small; exit $status",
-                              VEILNOTE_CLI});
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=64k tmpfs small || exit 77; "
+                       "echo pw | \"$0\" --password-fd 0 encrypt -o small/big.sdat big.bin; "
+                       "status=$?; ls -A small; exit $status");
+    process.start("unshare", {"-m", "sh", "-c", script, VEILNOTE_CLI});
     ASSERT_TRUE(process.waitForFinished(60000));
     const QByteArray err = process.readAllStandardError();
     if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit ||

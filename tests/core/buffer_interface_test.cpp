@@ -108,7 +108,7 @@ TEST(BufferInterface, StatusForEachKindOfRejection) {
 
 TEST(BufferInterface, WrongPasswordNeverReturnsABlock) {
     for (int i = 0; i < 20; ++i) {
-        Decrypted d = decrypt(encrypt(randomBytes(static_cast<std::size_t>(i * 301), 9), "a"), "b");
+        Decrypted d = decrypt(encrypt(randomBytes(static_cast<std::size_t>(i) * 301, 9), "a"), "b");
         EXPECT_TRUE(d.status == statusError || d.status == statusMismatch) << d.status;
         EXPECT_EQ(d.block, nullptr);
     }
@@ -134,9 +134,10 @@ TEST(BufferInterface, NullArgumentsWriteNothing) {
 
 TEST(BufferInterface, InputIsNotChanged) {
     const Bytes plain = randomBytes(5000, 2);
-    const Bytes plainCopy = plain;
+    // The copies are what the inputs must still equal afterwards.
+    const Bytes plainCopy = plain; // NOLINT(performance-unnecessary-copy-initialization)
     const Bytes container = encrypt(plain, "pw");
-    const Bytes containerCopy = container;
+    const Bytes containerCopy = container; // NOLINT(performance-unnecessary-copy-initialization)
     decrypt(container, "pw");
     EXPECT_EQ(plain, plainCopy);
     EXPECT_EQ(container, containerCopy);

@@ -250,7 +250,7 @@ TEST(Tampering, ReservedByteIsIgnored) {
 TEST(WrongPassword, IsNeverAccepted) {
     for (int i = 0; i < 40; ++i) {
         const Bytes container =
-            runEncrypt(randomBytes(static_cast<std::size_t>(i * 37), 1), "right");
+            runEncrypt(randomBytes(static_cast<std::size_t>(i) * 37, 1), "right");
         const DecryptOutcome out = runDecrypt(container, "wrong");
         if (out.result < 0) {
             EXPECT_TRUE(out.error == "invalid header data" ||

@@ -15,11 +15,11 @@ struct EditorFixture {
           state(Binding<VeilnoteDocument>([this] { return document; },
                                           [this](VeilnoteDocument d) {
                                               document = std::move(d);
-                                              calls.push_back("store");
+                                              calls.emplace_back("store");
                                           }),
-                {[this] { calls.push_back("clean"); },
+                {[this] { calls.emplace_back("clean"); },
                  [this](bool aborted) {
-                     calls.push_back(aborted ? "disable" : "enable");
+                     calls.emplace_back(aborted ? "disable" : "enable");
                  }}) {}
 
     VeilnoteDocument document;

@@ -20,17 +20,17 @@ struct SheetFixture {
           sheet(Binding<VeilnoteDocument>([this] { return document; },
                                           [this](VeilnoteDocument d) {
                                               document = std::move(d);
-                                              calls.push_back("store");
+                                              calls.emplace_back("store");
                                           }),
                 Binding<bool>([this] { return unlocked; },
                               [this](bool v) {
                                   unlocked = v;
-                                  calls.push_back(v ? "unlocked" : "locked");
+                                  calls.emplace_back(v ? "unlocked" : "locked");
                               }),
                 isNew,
-                {[this] { calls.push_back("dismiss"); },
+                {[this] { calls.emplace_back("dismiss"); },
                  [this] {
-                     calls.push_back("clean");
+                     calls.emplace_back("clean");
                  }}) {}
 
     VeilnoteDocument document;

@@ -170,8 +170,8 @@ TEST(Decrypt, FailuresThrowTheirCaseAndChangeNothing) {
 
 TEST(Decrypt, WrongPasswordIsUnknownOrWrongPassword) {
     for (int i = 0; i < 10; ++i) {
-        VeilnoteDocument document =
-            VeilnoteDocument::fromFileContents(containerOf(QByteArray(i * 100, 'x'), "right"));
+        VeilnoteDocument document = VeilnoteDocument::fromFileContents(
+            containerOf(QByteArray(qsizetype{i} * 100, 'x'), "right"));
         const auto thrown = thrownCase<VeilnoteError>([&] { document.decrypt("wrong"); });
         ASSERT_TRUE(thrown.has_value());
         EXPECT_TRUE(*thrown == VeilnoteError::unknown || *thrown == VeilnoteError::wrongPassword);

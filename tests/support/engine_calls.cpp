@@ -55,7 +55,7 @@ DecryptOutcome decryptInto(const Bytes& container, std::string_view password,
 
 DecryptOutcome runDecrypt(const Bytes& container, std::string_view password,
                           std::string initialOutput) {
-    const DecryptOutcome intoString = decryptInto(container, password, initialOutput, false);
+    DecryptOutcome intoString = decryptInto(container, password, initialOutput, false);
     const DecryptOutcome throughSink =
         decryptInto(container, password, std::move(initialOutput), true);
     // The two ways deliver the payload differently (a sink gets a writing thread of its own

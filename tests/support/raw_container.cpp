@@ -36,7 +36,7 @@ Bytes runCipher(bool encrypt, const Bytes& in, std::string_view password, const 
         EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1) {
         throw std::runtime_error("test: cipher failed");
     }
-    out.resize(static_cast<std::size_t>(n1 + n2));
+    out.resize(static_cast<std::size_t>(n1) + static_cast<std::size_t>(n2));
     return out;
 }
 

@@ -100,21 +100,23 @@ void TypeActions::typeToPreviousApp(const QString& text, TypeDone done) {
     desktop_.activate(*target);
     const auto start = clock_.now();
     std::u32string scalars = unicodeScalars(text);
-    waitUntilFrontmost(*target, start, activationDeadline,
-                       [this, scalars = std::move(scalars), done](bool frontmost) {
-                           // The text goes only where the user meant it to go.
-                           if (!frontmost) {
-                               report(done, TypeOutcome::neverCameForward);
-                           } else if (scalars.empty()) {
-                               report(done, TypeOutcome::nothingSelected);
-                           } else {
-                               desktop_.typeText(scalars, std::nullopt);
-                               report(done, TypeOutcome::typed);
-                           }
-                       });
+    waitUntilFrontmost(
+        *target, start, activationDeadline,
+        [this, scalars = std::move(scalars), done = std::move(done)](bool frontmost) {
+            // The text goes only where the user meant it to go.
+            if (!frontmost) {
+                report(done, TypeOutcome::neverCameForward);
+            } else if (scalars.empty()) {
+                report(done, TypeOutcome::nothingSelected);
+            } else {
+                desktop_.typeText(scalars, std::nullopt);
+                report(done, TypeOutcome::typed);
+            }
+        });
 }
 
-void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key, TypeDone done) {
+void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key,
+                                const TypeDone& done) {
     if (!desktop_.isTrusted()) {
         report(done, TypeOutcome::untrusted);
         return;
@@ -163,9 +165,10 @@ void TypeActions::waitUntilFrontmost(const RunningApplication& app,
         return;
     }
     if (clock_.now() - start < deadline) {
-        clock_.schedule(pollInterval, [this, app, start, deadline, completion] {
-            waitUntilFrontmost(app, start, deadline, completion);
-        });
+        clock_.schedule(pollInterval,
+                        [this, app, start, deadline, completion = std::move(completion)] {
+                            waitUntilFrontmost(app, start, deadline, completion);
+                        });
         return;
     }
     completion(false);

@@ -11,8 +11,8 @@ namespace {
 
 // The first piece fills more than a screen; the others are what the text store takes in well
 // under a tenth of a second, layout included.
-constexpr qsizetype firstPiece = 64 * 1024;
-constexpr qsizetype laterPiece = 256 * 1024;
+constexpr qsizetype firstPiece = qsizetype{64} * 1024;
+constexpr qsizetype laterPiece = qsizetype{256} * 1024;
 
 // Where a piece of text that starts at `from` ends: after a line break near `size` characters
 // on, or else where no character pair (a surrogate pair, CR LF) is cut in two.

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+
 namespace veilnote {
 
 namespace {
@@ -92,7 +94,8 @@ void PasswordViewModal::showProgress() {
     progressBar_->setRange(0, 1000);
     progressBar_->setValue(static_cast<int>(1000.0 * share));
     const double elapsed = double(jobClock_.elapsed()) / 1000.0;
-    const int left = share > 0.0 ? static_cast<int>(elapsed * (1.0 - share) / share + 0.5) : 0;
+    const int left =
+        share > 0.0 ? static_cast<int>(std::lround(elapsed * (1.0 - share) / share)) : 0;
     progressBar_->setFormat(
         localized(keys::progressLeft).arg(static_cast<int>(share * 100.0)).arg(left));
 }

@@ -124,7 +124,7 @@ public slots:
 
 private:
     QDBusObjectPath respond(const QDBusMessage& message, const QVariantMap& options, uint response,
-                            QVariantMap results) {
+                            const QVariantMap& results) {
         const QString path = requestPath(message.service(),
                                          options.value(QStringLiteral("handle_token")).toString());
         lastRequest = path;
@@ -135,7 +135,7 @@ private:
             bus_.send(signal);
         };
         if (holdAnswers) {
-            held_.push_back(answer);
+            held_.emplace_back(answer);
         } else {
             QTimer::singleShot(0, this, answer);
         }

@@ -42,7 +42,7 @@ class WaylandTypingTest : public QObject {
     // activating it when it does not come forward by itself.
     std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
         for (int attempt = 0; attempt < 50; ++attempt) {
-            const auto app = desktop_->frontmostApplication();
+            auto app = desktop_->frontmostApplication();
             if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
                 return app;
             }

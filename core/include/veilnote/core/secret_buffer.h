@@ -24,14 +24,16 @@
 #ifndef VEILNOTE_CORE_SECRET_BUFFER_H
 #define VEILNOTE_CORE_SECRET_BUFFER_H
 
-#include <stddef.h>
-#include <stdint.h>
+/* A C header: C++ callers get the same declarations. */
+#include <stddef.h> /* NOLINT(modernize-deprecated-headers) */
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers) */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* What decryptFromBuffer stores through its status parameter. */
+/* NOLINTNEXTLINE(modernize-use-using): C has no alias declarations. */
 typedef enum DecryptStatus {
     statusOk = 0,       /* accepted; the result holds the payload */
     statusMismatch = 1, /* lengths or digest do not check out: wrong password or damaged data */

@@ -41,8 +41,10 @@ public:
     // Whether the desktop lists other applications' windows at all (GNOME's Wayland session does
     // not): without a list, no browser can be picked.
     virtual bool listsApplications() { return true; }
-    // Receives what the desktop has to say later, on its own (a refused permission, say).
-    virtual void setNoticeHandler(std::function<void(const QString&)> handler) { (void)handler; }
+    // Receives what the desktop has to say later, on its own (a refused permission, say). By
+    // value: the desktops that speak keep it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void setNoticeHandler(std::function<void(const QString&)> /*handler*/) {}
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     // Whether the application holds the keyboard focus right now.

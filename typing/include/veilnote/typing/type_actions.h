@@ -69,7 +69,8 @@ public:
     // `done`, if given, learns how it ended (later, when the wait ends).
     void typeToPreviousApp(const QString& text, TypeDone done = {});
     // Types the text into the first running browser without activating it, then the key.
-    void typeToBrowser(const QString& text, std::optional<FollowKey> key, TypeDone done = {});
+    void typeToBrowser(const QString& text, std::optional<FollowKey> key,
+                       const TypeDone& done = {});
 
     std::optional<RunningApplication> firstRunningBrowser();
 
