@@ -5,10 +5,10 @@
 
 namespace veilnote::typing {
 
-std::unique_ptr<Desktop> openSessionDesktop(QDBusConnection sessionBus) {
+std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus) {
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
-        return openWaylandDesktop(std::move(sessionBus));
+        return openWaylandDesktop(sessionBus);
     }
     return openX11Desktop();
 }

@@ -153,7 +153,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> openWaylandDesktop(QDBusConnection sessionBus) {
+std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
     auto connection = wayland::WaylandConnection::open();
     if (!connection) {
         return unavailableDesktop(
@@ -196,7 +196,7 @@ std::unique_ptr<Desktop> openWaylandDesktop(QDBusConnection sessionBus) {
                                             std::move(windows));
 }
 
-std::unique_ptr<Desktop> openPortalDesktop(QDBusConnection sessionBus) {
+std::unique_ptr<Desktop> openPortalDesktop(const QDBusConnection& sessionBus) {
     return std::make_unique<WaylandDesktop>(
         nullptr, std::make_unique<wayland::PortalKeyboard>(sessionBus),
         std::make_unique<wayland::OwnFocus>(QGuiApplication::desktopFileName()));

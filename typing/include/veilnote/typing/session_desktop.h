@@ -11,6 +11,6 @@ namespace veilnote::typing {
 
 // The Wayland compositor's desktop in a Wayland session (also when this program itself runs
 // under XWayland, where X11 would reach only other XWayland clients), the X server's otherwise.
-std::unique_ptr<Desktop> openSessionDesktop(QDBusConnection sessionBus);
+std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus);
 
 } // namespace veilnote::typing
