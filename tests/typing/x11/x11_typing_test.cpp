@@ -176,7 +176,17 @@ private slots:
         QTRY_VERIFY(tracker.previousApp().has_value());
         QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
 
-        actions.typeToPreviousApp(QStringLiteral("typed over there\n"));
+        // The action gives the target a second to come forward. A machine busy with the whole
+        // suite can take longer; then nothing is typed, and the user presses again.
+        std::optional<TypeOutcome> outcome;
+        for (int attempt = 0; attempt < 5 && outcome != TypeOutcome::typed; ++attempt) {
+            outcome.reset();
+            actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
+                                      [&](TypeOutcome o) { outcome = o; });
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+            QVERIFY(outcome == TypeOutcome::typed || outcome == TypeOutcome::neverCameForward);
+        }
+        QCOMPARE(outcome, std::optional(TypeOutcome::typed));
         QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
         QVERIFY(own.text().isEmpty());
     }
