@@ -399,5 +399,17 @@
         <source>another application</source>
         <translation>ein anderes Programm</translation>
     </message>
+    <message>
+        <source>cannot type characters %1</source>
+        <translation>Nichts wurde getippt: Die Arbeitsumgebung kann nur die Zeichen der aktuellen Tastaturbelegung tippen, und diese nicht: %1</translation>
+    </message>
+    <message>
+        <source>modifier keys still held</source>
+        <translation>Nichts wurde getippt: Eine Umschalttaste (Strg, Umschalt, Alt oder Super) war noch gedrückt. Lassen Sie die Tasten des Kürzels los und tippen Sie erneut.</translation>
+    </message>
+    <message>
+        <source>typing allowed until quit</source>
+        <translation>Die Arbeitsumgebung erlaubt Veilnote das Tippen, bis Veilnote beendet wird; nach dem nächsten Start fragt sie erneut.</translation>
+    </message>
 </context>
 </TS>

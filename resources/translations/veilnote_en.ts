@@ -399,5 +399,17 @@
         <source>another application</source>
         <translation>another application</translation>
     </message>
+    <message>
+        <source>cannot type characters %1</source>
+        <translation>Nothing was typed: the desktop can type only the characters of the current keyboard layout, and not these: %1</translation>
+    </message>
+    <message>
+        <source>modifier keys still held</source>
+        <translation>Nothing was typed: a modifier key (Ctrl, Shift, Alt or Super) was still held. Let go of the shortcut's keys and type again.</translation>
+    </message>
+    <message>
+        <source>typing allowed until quit</source>
+        <translation>The desktop lets Veilnote type until Veilnote quits; it asks again after the next start.</translation>
+    </message>
 </context>
 </TS>

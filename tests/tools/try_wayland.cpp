@@ -36,6 +36,12 @@ const char* nameOf(TypeOutcome outcome) {
         return "no browser running";
     case TypeOutcome::cannotPickBrowser:
         return "the desktop does not let Veilnote pick the browser";
+    case TypeOutcome::cannotType:
+        return "characters the desktop cannot type on this layout: nothing typed";
+    case TypeOutcome::modifiersHeld:
+        return "a modifier key was still held: nothing typed";
+    case TypeOutcome::refused:
+        return "the desktop refused to type";
     }
     return "?";
 }
@@ -65,9 +71,9 @@ TypeOutcome run(TypeActions& actions, const QString& text, std::optional<FollowK
                 bool browser) {
     std::optional<TypeOutcome> outcome;
     if (browser) {
-        actions.typeToBrowser(text, key, [&](TypeOutcome o) { outcome = o; });
+        actions.typeToBrowser(text, key, [&](const TypeResult& r) { outcome = r.outcome; });
     } else {
-        actions.typeToPreviousApp(text, [&](TypeOutcome o) { outcome = o; });
+        actions.typeToPreviousApp(text, [&](const TypeResult& r) { outcome = r.outcome; });
     }
     waitFor([&] { return outcome.has_value(); }, 5);
     return outcome.value_or(TypeOutcome::neverCameForward);

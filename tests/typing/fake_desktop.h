@@ -27,6 +27,14 @@ public:
     int pollsUntilFrontmost = 0;
     std::function<void(const RunningApplication&)> handler;
     std::function<void(const QString&)> notice;
+    // Characters this desktop cannot type.
+    std::u32string cannotType;
+    // What prepare() answers; nothing: it never answers.
+    std::optional<bool> ready = true;
+    int prepared = 0;
+    // The user lets go of the modifiers after this many looks (-1: never).
+    int looksWhileModifiersHeld = 0;
+    int modifierLooks = 0;
 
     bool isTrusted() override { return trusted; }
     QString whyUntrusted() override { return QStringLiteral("no X11"); }
@@ -53,6 +61,26 @@ public:
         handler = std::move(h);
     }
     void setNoticeHandler(std::function<void(const QString&)> h) override { notice = std::move(h); }
+    std::u32string untypable(const std::u32string& scalars) override {
+        std::u32string missing;
+        for (const char32_t c : scalars) {
+            if (cannotType.find(c) != std::u32string::npos &&
+                missing.find(c) == std::u32string::npos) {
+                missing += c;
+            }
+        }
+        return missing;
+    }
+    bool modifiersHeld() override {
+        ++modifierLooks;
+        return looksWhileModifiersHeld < 0 || modifierLooks <= looksWhileModifiersHeld;
+    }
+    void prepare(std::function<void(bool)> done) override {
+        ++prepared;
+        if (ready) {
+            done(*ready);
+        }
+    }
     void typeText(const std::u32string& scalars,
                   const std::optional<RunningApplication>& target) override {
         posted.push_back({scalars, std::nullopt, target});

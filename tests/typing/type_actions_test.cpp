@@ -166,6 +166,7 @@ TEST(TypeToBrowser, TextThenKeyToTheBrowserWithoutActivating) {
     Typing t;
     t.desktop.running = {terminal, firefox};
     t.actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab);
+    t.clock.runAll();
     EXPECT_TRUE(t.desktop.activated.empty());
     ASSERT_EQ(t.desktop.posted.size(), 2u);
     EXPECT_EQ(t.desktop.posted[0].text, U"user@example.org");
@@ -178,6 +179,7 @@ TEST(TypeToBrowser, EmptySelectionStillPressesTheKey) {
     Typing t;
     t.desktop.running = {firefox};
     t.actions.typeToBrowser(QString(), FollowKey::returnKey);
+    t.clock.runAll();
     ASSERT_EQ(t.desktop.posted.size(), 1u);
     EXPECT_EQ(t.desktop.posted[0].key, FollowKey::returnKey);
 }
@@ -200,7 +202,7 @@ TEST(TypeToBrowser, ADesktopWithoutAWindowListCannotPickTheBrowser) {
     t.desktop.running = {firefox};
     std::optional<TypeOutcome> outcome;
     t.actions.typeToBrowser(QStringLiteral("x"), FollowKey::tab,
-                            [&outcome](TypeOutcome o) { outcome = o; });
+                            [&outcome](const TypeResult& r) { outcome = r.outcome; });
     EXPECT_EQ(outcome, TypeOutcome::cannotPickBrowser);
     EXPECT_TRUE(t.desktop.posted.empty());
     EXPECT_TRUE(t.desktop.activated.empty());
@@ -288,8 +290,8 @@ TEST(TypeOutcomes, EveryEndIsReported) {
         }
         t.desktop.pollsUntilFrontmost = c.pollsUntilFrontmost;
         std::vector<TypeOutcome> outcomes;
-        auto done = [&outcomes](TypeOutcome outcome) {
-            outcomes.push_back(outcome);
+        auto done = [&outcomes](const TypeResult& result) {
+            outcomes.push_back(result.outcome);
         };
         if (c.action == Action::previousApp) {
             t.actions.typeToPreviousApp(c.text, done);
@@ -298,6 +300,99 @@ TEST(TypeOutcomes, EveryEndIsReported) {
         }
         t.clock.runAll();
         EXPECT_EQ(outcomes, std::vector<TypeOutcome>{c.outcome}) << c.name;
+    }
+}
+
+// Before anything is activated or typed: the whole text must be typable, the desktop ready, and
+// the shortcut's modifiers let go of. Otherwise nothing at all happens, and the window learns why.
+TEST(TypeGates, NothingHappensUnlessTheWholeTextCanGoOut) {
+    enum class Action { previousApp, browser };
+    const struct {
+        const char* name;
+        Action action;
+        QString text;
+        std::u32string cannotType;
+        std::optional<bool> ready;
+        int looksWhileModifiersHeld;
+        TypeResult result;
+        bool typed;
+    } cases[] = {
+        {"all typable", Action::previousApp, "ab", U"", true, 0, {TypeOutcome::typed, {}}, true},
+        {"some characters not on the layout",
+         Action::previousApp,
+         QString::fromUtf8("Grüße 🙂 ü"),
+         U"ü🙂ß",
+         true,
+         0,
+         {TypeOutcome::cannotType, U"üß🙂"},
+         false},
+        {"the browser too",
+         Action::browser,
+         QString::fromUtf8("日本"),
+         U"本",
+         true,
+         0,
+         {TypeOutcome::cannotType, U"本"},
+         false},
+        {"the desktop refuses",
+         Action::previousApp,
+         "ab",
+         U"",
+         false,
+         0,
+         {TypeOutcome::refused, {}},
+         false},
+        {"modifiers let go of within the deadline",
+         Action::previousApp,
+         "ab",
+         U"",
+         true,
+         40, // 40 looks, 20 ms apart: 800 ms
+         {TypeOutcome::typed, {}},
+         true},
+        {"modifiers held past the deadline",
+         Action::browser,
+         "ab",
+         U"",
+         true,
+         -1,
+         {TypeOutcome::modifiersHeld, {}},
+         false},
+        {"the desktop never answers", Action::previousApp, "ab", U"", std::nullopt, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        Typing t;
+        t.desktop.userActivates(terminal);
+        t.desktop.userActivates(editorApp);
+        t.desktop.running = {firefox};
+        t.desktop.cannotType = c.cannotType;
+        t.desktop.ready = c.ready;
+        t.desktop.looksWhileModifiersHeld = c.looksWhileModifiersHeld;
+        std::vector<TypeResult> results;
+        auto done = [&results](const TypeResult& result) {
+            results.push_back(result);
+        };
+        const auto start = t.clock.now();
+        if (c.action == Action::previousApp) {
+            t.actions.typeToPreviousApp(c.text, done);
+        } else {
+            t.actions.typeToBrowser(c.text, FollowKey::tab, done);
+        }
+        t.clock.runAll();
+        if (c.ready) {
+            EXPECT_EQ(results, std::vector<TypeResult>{c.result}) << c.name;
+        } else {
+            EXPECT_TRUE(results.empty()) << c.name;
+        }
+        EXPECT_EQ(!t.desktop.posted.empty(), c.typed) << c.name;
+        EXPECT_EQ(!t.desktop.activated.empty(), c.typed && c.action == Action::previousApp)
+            << c.name << ": nothing may be activated before the text can go out";
+        EXPECT_LE(t.clock.now() - start,
+                  TypeActions::modifierDeadline + TypeActions::activationDeadline)
+            << c.name;
+        if (!c.cannotType.empty()) {
+            EXPECT_EQ(t.desktop.prepared, 0) << c.name << ": no approval asked for in vain";
+        }
     }
 }
 

@@ -81,13 +81,48 @@ namespace {
 
 void report(const TypeDone& done, TypeOutcome outcome) {
     if (done) {
-        done(outcome);
+        done(TypeResult{outcome, {}});
     }
 }
 
 } // namespace
 
-void TypeActions::typeToPreviousApp(const QString& text, TypeDone done) {
+void TypeActions::whenReady(const std::u32string& scalars, const TypeDone& done,
+                            std::function<void()> go) {
+    // Nothing of a text goes out unless all of it can.
+    if (std::u32string missing = desktop_.untypable(scalars); !missing.empty()) {
+        if (done) {
+            done(TypeResult{TypeOutcome::cannotType, std::move(missing)});
+        }
+        return;
+    }
+    desktop_.prepare([this, done, go = std::move(go)](bool ready) mutable {
+        if (!ready) {
+            report(done, TypeOutcome::refused);
+            return;
+        }
+        afterModifiers(clock_.now(), done, std::move(go));
+    });
+}
+
+void TypeActions::afterModifiers(std::chrono::steady_clock::time_point start, const TypeDone& done,
+                                 std::function<void()> go) {
+    // The Ctrl and Shift of the shortcut that started the action are often still down: keys
+    // typed with them held arrive as shortcuts in the target.
+    if (!desktop_.modifiersHeld()) {
+        go();
+        return;
+    }
+    if (clock_.now() - start >= modifierDeadline) {
+        report(done, TypeOutcome::modifiersHeld);
+        return;
+    }
+    clock_.schedule(pollInterval, [this, start, done, go = std::move(go)]() mutable {
+        afterModifiers(start, done, std::move(go));
+    });
+}
+
+void TypeActions::typeToPreviousApp(const QString& text, const TypeDone& done) {
     if (!desktop_.isTrusted()) {
         report(done, TypeOutcome::untrusted);
         return;
@@ -97,22 +132,28 @@ void TypeActions::typeToPreviousApp(const QString& text, TypeDone done) {
         report(done, TypeOutcome::noPreviousApp);
         return;
     }
-    desktop_.activate(*target);
-    const auto start = clock_.now();
     std::u32string scalars = unicodeScalars(text);
-    waitUntilFrontmost(
-        *target, start, activationDeadline,
-        [this, scalars = std::move(scalars), done = std::move(done)](bool frontmost) {
-            // The text goes only where the user meant it to go.
-            if (!frontmost) {
-                report(done, TypeOutcome::neverCameForward);
-            } else if (scalars.empty()) {
-                report(done, TypeOutcome::nothingSelected);
-            } else {
-                desktop_.typeText(scalars, std::nullopt);
-                report(done, TypeOutcome::typed);
-            }
-        });
+    auto activateAndType = [this, target = *target, scalars, done] {
+        desktop_.activate(target);
+        const auto start = clock_.now();
+        waitUntilFrontmost(target, start, activationDeadline,
+                           [this, scalars, done](bool frontmost) {
+                               // The text goes only where the user meant it to go.
+                               if (!frontmost) {
+                                   report(done, TypeOutcome::neverCameForward);
+                               } else if (scalars.empty()) {
+                                   report(done, TypeOutcome::nothingSelected);
+                               } else {
+                                   desktop_.typeText(scalars, std::nullopt);
+                                   report(done, TypeOutcome::typed);
+                               }
+                           });
+    };
+    if (scalars.empty()) {
+        activateAndType();
+        return;
+    }
+    whenReady(scalars, done, std::move(activateAndType));
 }
 
 void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> key,
@@ -130,14 +171,20 @@ void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> ke
         report(done, TypeOutcome::noBrowser);
         return;
     }
-    const std::u32string scalars = unicodeScalars(text);
-    if (!scalars.empty()) {
-        desktop_.typeText(scalars, browser);
+    std::u32string scalars = unicodeScalars(text);
+    if (scalars.empty() && !key) {
+        report(done, TypeOutcome::nothingSelected);
+        return;
     }
-    if (key) {
-        desktop_.pressKey(*key, *browser);
-    }
-    report(done, scalars.empty() ? TypeOutcome::nothingSelected : TypeOutcome::typed);
+    whenReady(scalars, done, [this, scalars, key, browser = *browser, done] {
+        if (!scalars.empty()) {
+            desktop_.typeText(scalars, browser);
+        }
+        if (key) {
+            desktop_.pressKey(*key, browser);
+        }
+        report(done, scalars.empty() ? TypeOutcome::nothingSelected : TypeOutcome::typed);
+    });
 }
 
 std::optional<RunningApplication> TypeActions::firstRunningBrowser() {

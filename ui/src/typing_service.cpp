@@ -36,17 +36,22 @@ void TypingService::attach(DocumentWindow& window) {
     }
     ContentView* view = window.contentView();
     QPointer<DocumentWindow> shown(&window);
-    // Says in the window's status bar why nothing (or not all) was typed.
-    auto tell = [this, shown](typing::TypeOutcome outcome) {
-        if (shown == nullptr) {
-            return;
+    // Says in the window's status bar why nothing was typed; a success takes back what an
+    // earlier action said, and leaves alone what the desktop has said meanwhile.
+    auto tell = [this, shown](const typing::TypeResult& result) {
+        if (shown == nullptr || result.outcome == typing::TypeOutcome::refused) {
+            return; // the desktop's notice has said why
         }
-        const QString message = explain(outcome);
+        QStatusBar* status = shown->statusBar();
+        const QString message = explain(result);
         if (message.isEmpty()) {
-            shown->statusBar()->clearMessage();
+            if (status->currentMessage() == lastExplanation_) {
+                status->clearMessage();
+            }
         } else {
-            shown->statusBar()->showMessage(message, statusMessageMs);
+            status->showMessage(message, statusMessageMs);
         }
+        lastExplanation_ = message;
     };
     QObject::connect(view, &ContentView::typeRequested, view,
                      [this, view, tell, shown](ContentView::TypeAction action) {
@@ -67,8 +72,8 @@ void TypingService::attach(DocumentWindow& window) {
                      });
 }
 
-QString TypingService::explain(typing::TypeOutcome outcome) const {
-    switch (outcome) {
+QString TypingService::explain(const typing::TypeResult& result) const {
+    switch (result.outcome) {
     case typing::TypeOutcome::typed:
         return {};
     case typing::TypeOutcome::untrusted:
@@ -83,6 +88,17 @@ QString TypingService::explain(typing::TypeOutcome outcome) const {
         return localized(keys::noBrowser);
     case typing::TypeOutcome::cannotPickBrowser:
         return localized(keys::cannotPickBrowser);
+    case typing::TypeOutcome::cannotType: {
+        QStringList characters;
+        for (const char32_t scalar : result.untypable) {
+            characters << QString::fromUcs4(&scalar, 1);
+        }
+        return localized(keys::cannotTypeCharacters).arg(characters.join(QLatin1Char(' ')));
+    }
+    case typing::TypeOutcome::modifiersHeld:
+        return localized(keys::modifiersStillHeld);
+    case typing::TypeOutcome::refused:
+        return {};
     }
     return {};
 }

@@ -130,7 +130,7 @@ private slots:
 
         std::optional<TypeOutcome> outcome;
         actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
-                                  [&](TypeOutcome o) { outcome = o; });
+                                  [&](const TypeResult& r) { outcome = r.outcome; });
         QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
         QCOMPARE(outcome, std::optional(TypeOutcome::typed));
         QVERIFY(own.text().isEmpty());
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(waitForFrontmost(QLatin1String(ownIdentifier)).has_value());
         std::optional<TypeOutcome> outcome;
         actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab,
-                              [&](TypeOutcome o) { outcome = o; });
+                              [&](const TypeResult& r) { outcome = r.outcome; });
         QCOMPARE(outcome, std::optional(TypeOutcome::typed));
         QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("user@example.org\t"), 10000);
         QTRY_COMPARE(desktop_->frontmostApplication().value_or(RunningApplication{}).identifier,

@@ -182,7 +182,7 @@ private slots:
         for (int attempt = 0; attempt < 5 && outcome != TypeOutcome::typed; ++attempt) {
             outcome.reset();
             actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
-                                      [&](TypeOutcome o) { outcome = o; });
+                                      [&](const TypeResult& r) { outcome = r.outcome; });
             QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
             QVERIFY(outcome == TypeOutcome::typed || outcome == TypeOutcome::neverCameForward);
         }

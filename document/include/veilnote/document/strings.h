@@ -44,6 +44,10 @@ inline constexpr const char* appNotInFront =
 inline constexpr const char* cannotPickBrowser =
     QT_TRANSLATE_NOOP("Veilnote", "desktop cannot pick the browser");
 inline constexpr const char* noBrowser = QT_TRANSLATE_NOOP("Veilnote", "no browser running");
+inline constexpr const char* cannotTypeCharacters =
+    QT_TRANSLATE_NOOP("Veilnote", "cannot type characters %1");
+inline constexpr const char* modifiersStillHeld =
+    QT_TRANSLATE_NOOP("Veilnote", "modifier keys still held");
 inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
 inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
 inline constexpr const char* decryptFile = QT_TRANSLATE_NOOP("Veilnote", "decrypt file");
@@ -229,7 +233,9 @@ inline constexpr const char* all[] = {password,
                                       toolFiles,
                                       newPassword,
                                       goToLineTitle,
-                                      cannotPickBrowser};
+                                      cannotPickBrowser,
+                                      cannotTypeCharacters,
+                                      modifiersStillHeld};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

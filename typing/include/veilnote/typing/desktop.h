@@ -55,6 +55,23 @@ public:
     // Called for every activation of any application, this one included.
     virtual void setActivationHandler(std::function<void(const RunningApplication&)> handler) = 0;
 
+    // The characters of a text this desktop cannot type, each once, in the order they first
+    // appear; empty when it can type them all. A desktop that maps characters onto the user's
+    // keyboard layout can type only what that layout holds, and a text typed in part is worse
+    // than none (a password, say).
+    virtual std::u32string untypable(const std::u32string& scalars) {
+        (void)scalars;
+        return {};
+    }
+    // Whether the user still holds a modifier key (Ctrl, Shift, Alt, Super) as this
+    // application's keyboard state shows: keys typed meanwhile would arrive as shortcuts.
+    virtual bool modifiersHeld() { return false; }
+    // Gets the desktop ready to type (asks the user where the desktop wants approval, while this
+    // application still has the keyboard); `ready(false)` when it will not type, having said why
+    // through the notice handler.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void prepare(std::function<void(bool ready)> ready) { ready(true); }
+
     // Posts one key press and release per Unicode scalar: into the focused window when there is
     // no target, else into the target application without activating it.
     virtual void typeText(const std::u32string& scalars,

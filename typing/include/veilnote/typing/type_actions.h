@@ -54,20 +54,32 @@ enum class TypeOutcome {
     neverCameForward,  // the previous application did not come to the front in time
     noBrowser,         // none of the known browsers is running
     cannotPickBrowser, // the desktop lists no other applications' windows
+    cannotType,        // the desktop cannot type some of the characters: nothing was typed
+    modifiersHeld,     // the user kept holding a modifier key: nothing was typed
+    refused,           // the desktop would not type (it has said why through its notice)
 };
-using TypeDone = std::function<void(TypeOutcome)>;
+
+struct TypeResult {
+    TypeOutcome outcome = TypeOutcome::typed;
+    std::u32string untypable; // for cannotType: the characters, each once
+
+    friend bool operator==(const TypeResult&, const TypeResult&) = default;
+};
+using TypeDone = std::function<void(const TypeResult&)>;
 
 class TypeActions {
 public:
     static constexpr std::chrono::milliseconds pollInterval{20};
     static constexpr std::chrono::milliseconds activationDeadline{1000};
+    // How long the user may still hold the shortcut's modifiers before nothing is typed.
+    static constexpr std::chrono::milliseconds modifierDeadline{2000};
 
     TypeActions(Desktop& desktop, Clock& clock, FrontmostAppTracker& tracker);
 
     // Activates the application the user came from, waits until it is frontmost and holds the
     // keyboard focus, then types the text there. Types nothing when that does not happen in time.
     // `done`, if given, learns how it ended (later, when the wait ends).
-    void typeToPreviousApp(const QString& text, TypeDone done = {});
+    void typeToPreviousApp(const QString& text, const TypeDone& done = {});
     // Types the text into the first running browser without activating it, then the key.
     void typeToBrowser(const QString& text, std::optional<FollowKey> key,
                        const TypeDone& done = {});
@@ -82,6 +94,12 @@ public:
                             std::function<void(bool)> completion);
 
 private:
+    // Runs `go` once the desktop can type the whole text, is ready, and no modifier is held;
+    // otherwise reports why nothing will be typed.
+    void whenReady(const std::u32string& scalars, const TypeDone& done, std::function<void()> go);
+    void afterModifiers(std::chrono::steady_clock::time_point start, const TypeDone& done,
+                        std::function<void()> go);
+
     Desktop& desktop_;
     Clock& clock_;
     FrontmostAppTracker& tracker_;

@@ -23,13 +23,14 @@ public:
 
 private:
     // What the status bar says after an action; nothing when all was typed.
-    QString explain(typing::TypeOutcome outcome) const;
+    QString explain(const typing::TypeResult& result) const;
 
     std::unique_ptr<typing::Desktop> desktop_;
     typing::EventLoopClock clock_;
     std::unique_ptr<typing::TypeActions> actions_;
     bool knowsOwnWindow_ = false;
     QPointer<DocumentWindow> lastAsked_;
+    QString lastExplanation_;
 };
 
 } // namespace veilnote
