@@ -18,8 +18,17 @@ namespace veilnote::typing::wayland {
 class KeySink {
 public:
     virtual ~KeySink() = default;
+    // Gets ready to type (the desktop's approval); `ready(false)` when it will not.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void prepare(std::function<void(bool ready)> ready) { ready(true); }
+    // The keysyms of these that cannot be typed, each once.
+    virtual std::vector<Keysym> untypable(const std::vector<Keysym>& keysyms) const = 0;
     virtual void type(std::vector<Keysym> keysyms, std::function<void(bool typed)> done) = 0;
-    // Something to say later, on its own (a refused permission).
+    // Whether a job's `done` proves that its keys have reached the window that had the keyboard
+    // (the compositor has handed them out): only then may the keyboard move on after a job, back
+    // to Veilnote, say, without a late key landing there.
+    virtual bool confirmsDelivery() const = 0;
+    // Something to say later, on its own (a refused permission), in the user's words.
     virtual void setNoticeHandler(std::function<void(const QString&)> handler) = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "own_focus.h"
+#include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/typing_text.h"
 
 #include <QGuiApplication>
@@ -11,17 +12,32 @@ RunningApplication OwnFocus::elsewhere() {
 }
 
 OwnFocus::OwnFocus(QString ownIdentifier) : ownIdentifier_(std::move(ownIdentifier)) {
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(TypeActions::activationDeadline);
+    connect(&expiry_, &QTimer::timeout, this, [this] {
+        if (!minimized_) {
+            steppingAside_ = false;
+        }
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (!handler_) {
-                        return;
-                    }
-                    // Losing the keyboard means another application took it.
-                    handler_(state == Qt::ApplicationActive
-                                 ? RunningApplication{0, 0, ownIdentifier_}
-                                 : elsewhere());
-                });
+        connect(app, &QGuiApplication::applicationStateChanged, this, &OwnFocus::stateChanged);
+    }
+}
+
+void OwnFocus::stateChanged(Qt::ApplicationState state) {
+    const bool active = state == Qt::ApplicationActive;
+    if (active) {
+        steppedAside_ = false;
+        if (steppingAside_ && !minimized_) {
+            stepAside();
+        }
+    } else if (steppingAside_ && minimized_) {
+        steppingAside_ = false;
+        steppedAside_ = true;
+    }
+    if (handler_) {
+        // Losing the keyboard means another application took it.
+        handler_(active ? RunningApplication{0, 0, ownIdentifier_} : elsewhere());
     }
 }
 
@@ -29,13 +45,27 @@ std::optional<RunningApplication> OwnFocus::active() const {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return RunningApplication{0, 0, ownIdentifier_};
     }
-    return elsewhere();
+    if (steppedAside_) {
+        return elsewhere();
+    }
+    return std::nullopt;
 }
 
 void OwnFocus::activate(const RunningApplication& app) {
     if (app.identifier == ownIdentifier_) {
         return;
     }
+    steppingAside_ = true;
+    minimized_ = false;
+    steppedAside_ = false;
+    expiry_.start();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        stepAside();
+    }
+}
+
+void OwnFocus::stepAside() {
+    minimized_ = true;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible()) {
             window->showMinimized();

@@ -1,4 +1,7 @@
 #include "portal_keyboard.h"
+#include "veilnote/typing/typing_text.h"
+
+#include "layout_coverage.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -6,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QSettings>
 
 namespace veilnote::typing::wayland {
@@ -19,6 +23,9 @@ constexpr const char* sessionInterface = "org.freedesktop.portal.Session";
 
 constexpr uint keyboardDevice = 1; // device types: KEYBOARD
 constexpr uint persistUntilRevoked = 2;
+// The interface version from which SelectDevices takes persist_mode and Start hands out a
+// restore token.
+constexpr uint persistingVersion = 2;
 constexpr uint keyReleased = 0;
 constexpr uint keyPressed = 1;
 
@@ -30,9 +37,24 @@ QString requestPathFor(const QDBusConnection& bus, const QString& token) {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+QDBusMessage portalCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
+                                          QLatin1String(remoteDesktop), method);
+}
+
 } // namespace
 
-PortalKeyboard::PortalKeyboard(QDBusConnection bus) : bus_(std::move(bus)) {}
+PortalKeyboard::PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard,
+                               LayoutLookup lookup, WaylandConnection* toolkit)
+    : bus_(std::move(bus)), keyboard_(keyboard), lookup_(lookup), parent_(toolkit) {}
+
+PortalKeyboard::~PortalKeyboard() {
+    if (!session_.isEmpty()) {
+        bus_.send(QDBusMessage::createMethodCall(QLatin1String(portalService), session_,
+                                                 QLatin1String(sessionInterface),
+                                                 QStringLiteral("Close")));
+    }
+}
 
 bool PortalKeyboard::isOffered(const QDBusConnection& bus) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
@@ -47,23 +69,56 @@ bool PortalKeyboard::isOffered(const QDBusConnection& bus) {
     return activatable.isValid() && activatable.value().contains(service);
 }
 
+std::vector<Keysym> PortalKeyboard::untypable(const std::vector<Keysym>& keysyms) const {
+    const xkb_layout_index_t active = keyboard_.activeLayout();
+    return untypableOnLayout(keyboard_.keymap(), active,
+                             lookup_ == LayoutLookup::firstLayout ? 0 : active, keysyms);
+}
+
+void PortalKeyboard::prepare(std::function<void(bool)> ready) {
+    if (state_ == State::started) {
+        ready(true);
+        return;
+    }
+    waiting_.push_back(std::move(ready));
+    if (state_ == State::idle) {
+        begin();
+    }
+}
+
 void PortalKeyboard::type(std::vector<Keysym> keysyms, std::function<void(bool)> done) {
     queue_.push_back({std::move(keysyms), std::move(done)});
-    switch (state_) {
-    case State::idle: {
-        state_ = State::creating;
-        QVariantMap options;
-        options.insert(QStringLiteral("session_handle_token"),
-                       QStringLiteral("veilnote%1").arg(++tokens_));
-        request(QStringLiteral("CreateSession"), {}, options);
-        break;
+    if (state_ == State::started) {
+        sendNext();
+    } else if (state_ == State::idle) {
+        begin();
     }
-    case State::started:
-        typeQueued();
-        break;
-    default:
-        break; // typed once the session has started
-    }
+}
+
+void PortalKeyboard::begin() {
+    state_ = State::probing;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QLatin1String(portalService), QLatin1String(portalPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QLatin1String(remoteDesktop) << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        // A portal that does not say counts as the first version: it keeps nothing.
+        version_ = reply.isValid() ? reply.value().variant().toUInt() : 1;
+        if (state_ == State::probing) {
+            createSession();
+        }
+    });
+}
+
+void PortalKeyboard::createSession() {
+    state_ = State::creating;
+    QVariantMap options;
+    options.insert(QStringLiteral("session_handle_token"),
+                   QStringLiteral("veilnote%1").arg(++tokens_));
+    request(QStringLiteral("CreateSession"), {}, options);
 }
 
 void PortalKeyboard::request(const QString& method, QVariantList arguments, QVariantMap options) {
@@ -76,9 +131,7 @@ void PortalKeyboard::request(const QString& method, QVariantList arguments, QVar
     requestPath_ = requestPathFor(bus_, token);
     bus_.connect(QLatin1String(portalService), requestPath_, QLatin1String(requestInterface),
                  QStringLiteral("Response"), this, SLOT(responded(uint, QVariantMap)));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
-                                       QLatin1String(remoteDesktop), method);
+    QDBusMessage call = portalCall(method);
     arguments.append(options);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -95,7 +148,6 @@ void PortalKeyboard::responded(uint response, const QVariantMap& results) {
         fail({});
         return;
     }
-    QSettings settings;
     switch (state_) {
     case State::creating: {
         session_ = results.value(QStringLiteral("session_handle")).toString();
@@ -103,33 +155,42 @@ void PortalKeyboard::responded(uint response, const QVariantMap& results) {
         state_ = State::selecting;
         QVariantMap options;
         options.insert(QStringLiteral("types"), keyboardDevice);
-        options.insert(QStringLiteral("persist_mode"), persistUntilRevoked);
-        const QString token = settings.value(QLatin1String(restoreTokenSetting)).toString();
-        if (!token.isEmpty()) {
-            options.insert(QStringLiteral("restore_token"), token);
+        if (version_ >= persistingVersion) {
+            options.insert(QStringLiteral("persist_mode"), persistUntilRevoked);
+            const QString token = QSettings().value(QLatin1String(restoreTokenSetting)).toString();
+            if (!token.isEmpty()) {
+                options.insert(QStringLiteral("restore_token"), token);
+            }
         }
         request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(session_))},
                 options);
         break;
     }
     case State::selecting:
-        state_ = State::starting;
-        request(QStringLiteral("Start"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {});
+        // The dialog belongs over Veilnote's window, which still has the keyboard.
+        state_ = State::naming;
+        parent_.identifyFocused([this](const QString& parent) {
+            if (state_ != State::naming) {
+                return;
+            }
+            state_ = State::starting;
+            request(QStringLiteral("Start"),
+                    {QVariant::fromValue(QDBusObjectPath(session_)), parent}, {});
+        });
         break;
     case State::starting: {
+        parent_.release();
         const QString token = results.value(QStringLiteral("restore_token")).toString();
-        if (!token.isEmpty()) {
+        if (!token.isEmpty() && version_ >= persistingVersion) {
             // The next start reuses this approval instead of asking again.
-            settings.setValue(QLatin1String(restoreTokenSetting), token);
+            QSettings().setValue(QLatin1String(restoreTokenSetting), token);
         }
         const uint devices = results.value(QStringLiteral("devices")).toUInt();
         if ((devices & keyboardDevice) == 0) {
             fail({});
             return;
         }
-        state_ = State::started;
-        typeQueued();
+        started();
         break;
     }
     default:
@@ -137,43 +198,87 @@ void PortalKeyboard::responded(uint response, const QVariantMap& results) {
     }
 }
 
-void PortalKeyboard::typeQueued() {
-    while (!queue_.empty()) {
+void PortalKeyboard::started() {
+    state_ = State::started;
+    if (version_ < persistingVersion && notice_) {
+        notice_(typingText("typing allowed until quit",
+                           "The desktop lets Veilnote type until Veilnote quits; it asks again "
+                           "after the next start."));
+    }
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& ready : waiting) {
+        ready(true);
+    }
+    sendNext();
+}
+
+std::vector<PortalKeyboard::Stroke>
+PortalKeyboard::strokesFor(const std::vector<Keysym>& keysyms) const {
+    std::vector<Stroke> strokes;
+    // A locked Caps Lock would turn the case of every letter: unlocked around the text, as the
+    // user left it afterwards.
+    const bool capsLocked = keyboard_.capsLocked();
+    if (capsLocked) {
+        strokes.push_back({XKB_KEY_Caps_Lock, keyPressed});
+        strokes.push_back({XKB_KEY_Caps_Lock, keyReleased});
+    }
+    for (const Keysym keysym : keysyms) {
+        strokes.push_back({keysym, keyPressed});
+        strokes.push_back({keysym, keyReleased});
+    }
+    if (capsLocked) {
+        strokes.push_back({XKB_KEY_Caps_Lock, keyPressed});
+        strokes.push_back({XKB_KEY_Caps_Lock, keyReleased});
+    }
+    return strokes;
+}
+
+void PortalKeyboard::sendNext() {
+    if (keyOut_ || state_ != State::started || queue_.empty()) {
+        return;
+    }
+    if (!typing_) {
+        strokes_ = strokesFor(queue_.front().keysyms);
+        next_ = 0;
+        typing_ = true;
+    }
+    if (next_ == strokes_.size()) {
         Job job = std::move(queue_.front());
         queue_.pop_front();
-        QDBusPendingCall last = QDBusPendingCall::fromCompletedCall(QDBusMessage());
-        for (std::size_t i = 0; i < job.keysyms.size(); ++i) {
-            for (const uint state : {keyPressed, keyReleased}) {
-                QDBusMessage call = QDBusMessage::createMethodCall(
-                    QLatin1String(portalService), QLatin1String(portalPath),
-                    QLatin1String(remoteDesktop), QStringLiteral("NotifyKeyboardKeysym"));
-                call.setArguments({QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(),
-                                   static_cast<int>(job.keysyms[i]), state});
-                if (i + 1 == job.keysyms.size() && state == keyReleased) {
-                    last = bus_.asyncCall(call);
-                } else {
-                    // In order on the one connection; no answer is waited for.
-                    bus_.send(call);
-                }
-            }
-        }
-        if (!job.done) {
-            continue;
-        }
-        if (job.keysyms.empty()) {
+        typing_ = false;
+        strokes_.clear();
+        if (job.done) {
             job.done(true);
-            continue;
         }
-        // The portal handles calls in order: its answer to the last key means every key of the
-        // job has reached the desktop. Only then may the keyboard move on (back to Veilnote,
-        // say), or the last keys would land there.
-        auto* watcher = new QDBusPendingCallWatcher(last, this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [done = std::move(job.done)](QDBusPendingCallWatcher* w) {
-                    w->deleteLater();
-                    done(!w->isError());
-                });
+        sendNext();
+        return;
     }
+    const Stroke stroke = strokes_[next_];
+    if (next_ == 0) {
+    }
+    QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeysym"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(),
+                       static_cast<int>(stroke.keysym), stroke.state});
+    keyOut_ = true;
+    // One key at a time: the portal handles calls side by side, and would hand keys sent
+    // together to the desktop in any order.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = generation_](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                keyOut_ = false;
+                if (generation != generation_) {
+                    sendNext(); // answers a job that failed meanwhile; the next one may go on
+                    return;
+                }
+                if (w->isError()) {
+                    fail(w->error().message());
+                    return;
+                }
+                ++next_;
+                sendNext();
+            });
 }
 
 void PortalKeyboard::watchSession(bool watch) {
@@ -192,31 +297,45 @@ void PortalKeyboard::watchSession(bool watch) {
 void PortalKeyboard::sessionClosed() {
     watchSession(false);
     session_.clear();
-    if (state_ == State::started) {
+    if (state_ == State::started && queue_.empty()) {
         state_ = State::idle;
     } else if (state_ != State::idle) {
-        fail({}); // ended while it was being set up
+        fail({}); // ended while it was being set up, or while it typed
     }
 }
 
 void PortalKeyboard::fail(const QString& why) {
     // The next text asks again: a refusal may have been a slip.
     state_ = State::idle;
+    ++generation_;
+    parent_.release();
     if (!session_.isEmpty()) {
         // A session created but refused its keyboard is of no use; the portal ends it.
-        QDBusMessage close = QDBusMessage::createMethodCall(QLatin1String(portalService), session_,
-                                                            QLatin1String(sessionInterface),
-                                                            QStringLiteral("Close"));
-        bus_.send(close);
+        bus_.send(QDBusMessage::createMethodCall(QLatin1String(portalService), session_,
+                                                 QLatin1String(sessionInterface),
+                                                 QStringLiteral("Close")));
         watchSession(false);
     }
     session_.clear();
+    typing_ = false;
+    strokes_.clear();
     if (notice_) {
-        notice_(why);
+        QString notice =
+            typingText("desktop refused typing",
+                       "The desktop did not let Veilnote type into other applications.");
+        if (!why.isEmpty()) {
+            notice += QLatin1Char(' ') + why;
+        }
+        notice_(notice);
     }
-    while (!queue_.empty()) {
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& ready : waiting) {
+        ready(false);
+    }
+    auto jobs = std::move(queue_);
+    queue_.clear();
+    for (Job& job : jobs) {
         if (job.done) {
             job.done(false);
         }

@@ -1,11 +1,23 @@
 // Key strokes through the desktop's RemoteDesktop portal (org.freedesktop.portal.RemoteDesktop,
-// served by KDE's and GNOME's xdg-desktop-portal): a session with the keyboard, started at the
-// first text, which the user approves once. The portal's restore token is kept in the settings,
-// so later starts reuse the approval without asking again. Keysyms go out as press and release
-// with NotifyKeyboardKeysym, into the window that has the keyboard.
+// served by KDE's and GNOME's xdg-desktop-portal): a session with the keyboard, which the user
+// approves over Veilnote's window before Veilnote steps aside, kept for the life of the
+// application. Portals of interface version 2 and later also hand out a restore token, kept in
+// the settings, so later starts reuse the approval; version 1 (Debian 12) asks after each start.
+//
+// What the real portals do, and what this class does about it:
+//   - they handle method calls concurrently, so keys sent without waiting arrive reordered:
+//     each key goes out only once the portal has answered the one before;
+//   - they map each keysym onto a key of the user's layout and drop what is on none (KDE's
+//     looks in the first layout whatever the active one): a text with such a character is not
+//     typed at all;
+//   - a locked Caps Lock turns the case of letters: it is unlocked around the text;
+//   - an answer means the portal took the key, not that the window has it: the keyboard stays
+//     with the target afterwards (confirmsDelivery is false).
 #pragma once
 
 #include "key_sink.h"
+#include "keyboard_state.h"
+#include "parent_window.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -17,16 +29,25 @@ namespace veilnote::typing::wayland {
 
 inline constexpr const char* restoreTokenSetting = "typing/remoteDesktopRestoreToken";
 
+// Where the portal looks a keysym up: KDE's (5.27) in the first layout, GNOME's in the active.
+enum class LayoutLookup { activeLayout, firstLayout };
+
 class PortalKeyboard final : public QObject, public KeySink {
     Q_OBJECT
 
 public:
-    explicit PortalKeyboard(QDBusConnection bus);
+    // `toolkit`: the toolkit's Wayland connection, for naming the dialog's parent (may be null).
+    PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard, LayoutLookup lookup,
+                   WaylandConnection* toolkit);
+    ~PortalKeyboard() override;
 
     // Whether the bus has (or can start) the portal.
     static bool isOffered(const QDBusConnection& bus);
 
+    void prepare(std::function<void(bool)> ready) override;
+    std::vector<Keysym> untypable(const std::vector<Keysym>& keysyms) const override;
     void type(std::vector<Keysym> keysyms, std::function<void(bool)> done) override;
+    bool confirmsDelivery() const override { return false; }
     void setNoticeHandler(std::function<void(const QString&)> handler) override {
         notice_ = std::move(handler);
     }
@@ -37,24 +58,44 @@ private slots:
     void sessionClosed();
 
 private:
-    enum class State { idle, creating, selecting, starting, started };
+    enum class State { idle, probing, creating, selecting, naming, starting, started };
     struct Job {
         std::vector<Keysym> keysyms;
         std::function<void(bool)> done;
     };
+    struct Stroke {
+        Keysym keysym;
+        uint state;
+    };
 
+    // Asks the portal's interface version, then sets the session up.
+    void begin();
+    void createSession();
     // Calls a portal method that answers through a request object, whose Response comes to
     // `responded`. The request's path is known (and watched) before the call.
     void request(const QString& method, QVariantList arguments, QVariantMap options);
+    void started();
     void fail(const QString& why);
-    void typeQueued();
+    // Sends the next key of the job at the front, once the portal has answered the last one.
+    void sendNext();
+    std::vector<Stroke> strokesFor(const std::vector<Keysym>& keysyms) const;
     void watchSession(bool watch);
 
     QDBusConnection bus_;
+    const KeyboardState& keyboard_;
+    LayoutLookup lookup_;
+    ParentWindow parent_;
     State state_ = State::idle;
+    uint version_ = 1;
     QString session_;
     QString requestPath_;
+    std::vector<std::function<void(bool)>> waiting_; // prepare() callers
     std::deque<Job> queue_;
+    std::vector<Stroke> strokes_; // of the job at the front, once its typing has begun
+    std::size_t next_ = 0;
+    bool typing_ = false; // the front job's strokes are going out
+    bool keyOut_ = false; // a key call has not been answered yet
+    int generation_ = 0;  // counts failures: an answer from before one is stale
     std::function<void(const QString&)> notice_;
     int tokens_ = 0;
 };

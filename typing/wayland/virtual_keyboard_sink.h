@@ -19,7 +19,12 @@ public:
     VirtualKeyboardSink(WaylandConnection& connection, zwp_virtual_keyboard_manager_v1* manager);
     ~VirtualKeyboardSink() override;
 
+    // Every keysym goes on a key of the keymap we upload.
+    std::vector<Keysym> untypable(const std::vector<Keysym>&) const override { return {}; }
     void type(std::vector<Keysym> keysyms, std::function<void(bool)> done) override;
+    // The compositor hands keys out as it handles them: a round trip after the last one proves
+    // that the window with the keyboard has them.
+    bool confirmsDelivery() const override { return true; }
     void setNoticeHandler(std::function<void(const QString&)>) override {}
 
 private:

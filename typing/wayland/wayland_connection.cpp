@@ -1,11 +1,18 @@
 #include "wayland_connection.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
+
 #include <wayland-client.h>
 
 #include <algorithm>
 
 namespace veilnote::typing::wayland {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A round trip of our own: the callback's `done` comes after everything sent before it.
 struct RoundTrip {
@@ -25,23 +32,82 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open() {
     if (display == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<WaylandConnection>(new WaylandConnection(display));
+    return std::unique_ptr<WaylandConnection>(new WaylandConnection(display, true));
 }
 
-WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
+std::unique_ptr<WaylandConnection> WaylandConnection::ofToolkit() {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        return nullptr;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display = native == nullptr
+                        ? nullptr
+                        : static_cast<wl_display*>(native->nativeResourceForIntegration(
+                              QByteArrayLiteral("wl_display")));
+    if (display == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<WaylandConnection>(new WaylandConnection(display, false));
+}
+
+WaylandConnection::WaylandConnection(wl_display* display, bool ownsDisplay)
+    : display_(display), ownsDisplay_(ownsDisplay) {
+    if (ownsDisplay_) {
+        knowGlobals();
+        notifier_ =
+            std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, this,
+                         [this] { readEvents(); });
+        wl_display_roundtrip(display_);
+        return;
+    }
+    // Our objects on the toolkit's connection send their events to a queue of ours, so the
+    // toolkit never sees them and we never dispatch its own.
+    queue_ = wl_display_create_queue(display_);
+    displayOnQueue_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(displayOnQueue_), queue_);
+    knowGlobals();
+    // Our events come in with the toolkit's own (keys, focus): handled as those are, our queue
+    // never grows while Veilnote is used.
+    QCoreApplication::instance()->installEventFilter(this);
+    waiting_.setInterval(5ms);
+    QObject::connect(&waiting_, &QTimer::timeout, this, [this] { dispatch(); });
+}
+
+bool WaylandConnection::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::ApplicationStateChange:
+        dispatch();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WaylandConnection::roundTrip() {
+    if (queue_ != nullptr) {
+        wl_display_roundtrip_queue(display_, queue_);
+    } else {
+        wl_display_roundtrip(display_);
+    }
+}
+
+void WaylandConnection::knowGlobals() {
     static const wl_registry_listener listener = {&WaylandConnection::announce,
                                                   &WaylandConnection::withdraw};
-    registry_ = wl_display_get_registry(display_);
+    registry_ = wl_display_get_registry(displayOnQueue_ != nullptr ? displayOnQueue_ : display_);
     wl_registry_add_listener(registry_, &listener, this);
     // The globals are known before anything binds them.
-    wl_display_roundtrip(display_);
+    roundTrip();
     if (versionOf("wl_seat")) {
         seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
     }
-    notifier_ =
-        std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
-    wl_display_roundtrip(display_);
 }
 
 WaylandConnection::~WaylandConnection() {
@@ -52,7 +118,17 @@ WaylandConnection::~WaylandConnection() {
     if (registry_ != nullptr) {
         wl_registry_destroy(registry_);
     }
-    wl_display_disconnect(display_);
+    if (displayOnQueue_ != nullptr) {
+        wl_proxy_wrapper_destroy(displayOnQueue_);
+    }
+    if (queue_ != nullptr) {
+        wl_event_queue_destroy(queue_);
+    }
+    if (ownsDisplay_) {
+        wl_display_disconnect(display_);
+    } else {
+        wl_display_flush(display_);
+    }
 }
 
 void WaylandConnection::announce(void* data, wl_registry*, std::uint32_t name,
@@ -87,15 +163,34 @@ void* WaylandConnection::bind(const wl_interface* interface, std::uint32_t versi
 }
 
 void WaylandConnection::afterRoundTrip(std::function<void()> done) {
-    wl_callback* callback = wl_display_sync(display_);
+    wl_callback* callback =
+        wl_display_sync(displayOnQueue_ != nullptr ? displayOnQueue_ : display_);
+    auto finish = [this, done = std::move(done)] {
+        if (queue_ != nullptr && --roundTrips_ == 0) {
+            waiting_.stop();
+        }
+        done();
+    };
     // The C callback takes the trip back and frees it (RoundTrip::finished).
-    auto trip = std::make_unique<RoundTrip>(RoundTrip{std::move(done)});
+    auto trip = std::make_unique<RoundTrip>(RoundTrip{std::move(finish)});
     wl_callback_add_listener(callback, &roundTripListener, trip.release());
+    if (queue_ != nullptr && roundTrips_++ == 0) {
+        waiting_.start();
+    }
     flush();
 }
 
 void WaylandConnection::flush() {
     wl_display_flush(display_);
+}
+
+void WaylandConnection::dispatch() {
+    if (queue_ != nullptr) {
+        // The toolkit reads the socket; what it read for our queue waits there.
+        wl_display_dispatch_queue_pending(display_, queue_);
+    } else {
+        wl_display_dispatch_pending(display_);
+    }
 }
 
 void WaylandConnection::readEvents() {

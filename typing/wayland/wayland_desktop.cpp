@@ -6,6 +6,7 @@
 #include "plasma-window-management-client-protocol.h"
 #include "plasma_windows.h"
 #include "portal_keyboard.h"
+#include "seat_keyboard.h"
 #include "veilnote/typing/unavailable_desktop.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "virtual_keyboard_sink.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
@@ -29,9 +31,12 @@ constexpr auto targetDeadline = 1000ms;
 class WaylandDesktop final : public QObject, public Desktop {
 public:
     WaylandDesktop(std::unique_ptr<wayland::WaylandConnection> connection,
+                   std::unique_ptr<wayland::WaylandConnection> toolkit,
+                   std::unique_ptr<wayland::SeatKeyboard> keyboard,
                    std::unique_ptr<wayland::KeySink> keys,
                    std::unique_ptr<wayland::WindowList> windows)
-        : connection_(std::move(connection)), keys_(std::move(keys)), windows_(std::move(windows)) {
+        : connection_(std::move(connection)), toolkit_(std::move(toolkit)),
+          keyboard_(std::move(keyboard)), keys_(std::move(keys)), windows_(std::move(windows)) {
         poll_.setInterval(targetPoll);
         connect(&poll_, &QTimer::timeout, this, &WaylandDesktop::runTargeted);
     }
@@ -53,16 +58,37 @@ public:
         windows_->setActivationHandler(std::move(handler));
     }
     void setNoticeHandler(std::function<void(const QString&)> handler) override {
-        keys_->setNoticeHandler([handler = std::move(handler)](const QString& detail) {
-            QString notice =
-                typingText("desktop refused typing",
-                           "The desktop did not let Veilnote type into other applications.");
-            if (!detail.isEmpty()) {
-                notice += QLatin1Char(' ') + detail;
-            }
-            handler(notice);
-        });
+        keys_->setNoticeHandler(std::move(handler));
     }
+
+    std::u32string untypable(const std::u32string& scalars) override {
+        std::vector<Keysym> keysyms;
+        keysyms.reserve(scalars.size());
+        for (const char32_t scalar : scalars) {
+            keysyms.push_back(wayland::keysymFor(scalar));
+        }
+        const std::vector<Keysym> missing = keys_->untypable(keysyms);
+        std::u32string characters;
+        for (std::size_t i = 0; i < scalars.size(); ++i) {
+            if (std::find(missing.begin(), missing.end(), keysyms[i]) != missing.end() &&
+                characters.find(scalars[i]) == std::u32string::npos) {
+                characters += scalars[i];
+            }
+        }
+        return characters;
+    }
+
+    bool modifiersHeld() override {
+        if (toolkit_) {
+            return keyboard_->modifiersHeld();
+        }
+        // On XWayland the toolkit asks the X server, which sees the same keyboard.
+        return (QGuiApplication::queryKeyboardModifiers() &
+                (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) !=
+               0;
+    }
+
+    void prepare(std::function<void(bool)> ready) override { keys_->prepare(std::move(ready)); }
 
     void typeText(const std::u32string& scalars,
                   const std::optional<RunningApplication>& target) override {
@@ -123,7 +149,11 @@ private:
         }
         const auto now = std::chrono::steady_clock::now();
         if (!deadline_) {
-            returnTo_ = windows_->active();
+            // The keyboard comes back only where the keys provably reached the target before:
+            // otherwise the last of them would land in Veilnote's own document.
+            if (keys_->confirmsDelivery()) {
+                returnTo_ = windows_->active();
+            }
             windows_->activate(job.target);
             deadline_ = now + targetDeadline;
             poll_.start();
@@ -140,8 +170,10 @@ private:
         }
     }
 
-    // Declared first, so the objects using it go before it.
+    // Declared first, so the objects using them go before them.
     std::unique_ptr<wayland::WaylandConnection> connection_;
+    std::unique_ptr<wayland::WaylandConnection> toolkit_; // null on XWayland
+    std::unique_ptr<wayland::SeatKeyboard> keyboard_;
     std::unique_ptr<wayland::KeySink> keys_;
     std::unique_ptr<wayland::WindowList> windows_;
     std::deque<Targeted> targeted_;
@@ -160,6 +192,10 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
             typingText("typing needs the Wayland compositor",
                        "Typing into other applications needs the Wayland compositor."));
     }
+    // The keyboard as Veilnote's windows see it; from our own connection where the toolkit's
+    // is out of reach (the layout then, but not the modifiers).
+    auto toolkit = wayland::WaylandConnection::ofToolkit();
+    auto keyboard = std::make_unique<wayland::SeatKeyboard>(toolkit ? *toolkit : *connection);
     if (connection->seat() != nullptr &&
         connection->versionOf(zwp_virtual_keyboard_manager_v1_interface.name) &&
         connection->versionOf(zwlr_foreign_toplevel_manager_v1_interface.name)) {
@@ -169,7 +205,8 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
             connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
         auto keys = std::make_unique<wayland::VirtualKeyboardSink>(*connection, keyboards);
         auto windows = std::make_unique<wayland::ForeignToplevels>(*connection, toplevels);
-        return std::make_unique<WaylandDesktop>(std::move(connection), std::move(keys),
+        return std::make_unique<WaylandDesktop>(std::move(connection), std::move(toolkit),
+                                                std::move(keyboard), std::move(keys),
                                                 std::move(windows));
     }
     if (!wayland::PortalKeyboard::isOffered(sessionBus)) {
@@ -178,7 +215,15 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
             "virtual keyboard (sway and other wlroots compositors) nor the remote desktop "
             "portal (KDE Plasma, GNOME)."));
     }
-    auto keys = std::make_unique<wayland::PortalKeyboard>(sessionBus);
+    // KDE's portal looks keysyms up in the first layout, whichever is active; GNOME's in the
+    // active one.
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+                         .split(QLatin1Char(':'))
+                         .contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    auto keys = std::make_unique<wayland::PortalKeyboard>(sessionBus, *keyboard,
+                                                          kde ? wayland::LayoutLookup::firstLayout
+                                                              : wayland::LayoutLookup::activeLayout,
+                                                          toolkit.get());
     std::unique_ptr<wayland::WindowList> windows;
     if (const auto version =
             connection->versionOf(org_kde_plasma_window_management_interface.name)) {
@@ -192,14 +237,9 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
     } else {
         windows = std::make_unique<wayland::OwnFocus>(QGuiApplication::desktopFileName());
     }
-    return std::make_unique<WaylandDesktop>(std::move(connection), std::move(keys),
+    return std::make_unique<WaylandDesktop>(std::move(connection), std::move(toolkit),
+                                            std::move(keyboard), std::move(keys),
                                             std::move(windows));
-}
-
-std::unique_ptr<Desktop> openPortalDesktop(const QDBusConnection& sessionBus) {
-    return std::make_unique<WaylandDesktop>(
-        nullptr, std::make_unique<wayland::PortalKeyboard>(sessionBus),
-        std::make_unique<wayland::OwnFocus>(QGuiApplication::desktopFileName()));
 }
 
 } // namespace veilnote::typing

@@ -1,6 +1,8 @@
-// A stand-in for the desktop's RemoteDesktop portal on a bus of the test's own: it records every
-// call, answers each request through its Response signal as the real portal does (after the
-// call has returned), and can refuse, hold back answers, or end the session.
+// A stand-in for the desktop's RemoteDesktop portal on a bus of the test's own, for what the real
+// portals cannot be made to do: it records every call, answers each request through its Response
+// signal as the real portal does (after the call has returned), and can refuse, hold back
+// answers, end the session, speak a later interface version, and answer key calls late (so a
+// client that sends the next key before the answer shows).
 #pragma once
 
 #include <QDBusConnection>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -36,18 +39,27 @@ public slots:
 class FakePortal final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.RemoteDesktop")
+    Q_PROPERTY(uint version READ version)
 
 public:
     explicit FakePortal(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     bool registerOnBus() {
         return bus_.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
-                                   QDBusConnection::ExportAllSlots) &&
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties) &&
                bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
 
+    // The interface version: 1 keeps no approval (Debian 12's portal), 2 hands out tokens.
+    uint interfaceVersion = 2;
+    uint version() const { return interfaceVersion; }
     // What the user answers in the portal's dialog: 0 allows, 1 cancels.
     uint startResponse = 0;
+    // Key calls are answered this much later, each; the most left unanswered at once is noted.
+    int keyAnswerDelayMs = 0;
+    int keysUnanswered = 0;
+    int mostKeysUnanswered = 0;
     // Hands out a new restore token with each start: "token-1", "token-2"...
     int tokensGiven = 0;
     // Answers wait for release() instead of going out at once.
@@ -55,6 +67,7 @@ public:
 
     QStringList calls; // method names, in order
     std::vector<QVariantMap> selectOptions;
+    QStringList startParents; // Start's parent_window
     std::vector<QString> selectSessions;
     std::vector<KeyCall> keys;
     FakePortalSession sessions;  // Close calls in sessions.closed
@@ -102,9 +115,10 @@ public slots:
         return respond(message, options, 0, {});
     }
 
-    QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options,
+    QDBusObjectPath Start(const QDBusObjectPath&, const QString& parent, const QVariantMap& options,
                           const QDBusMessage& message) {
         calls << QStringLiteral("Start");
+        startParents << parent;
         QVariantMap results;
         if (startResponse == 0) {
             results.insert(QStringLiteral("devices"), uint{1});
@@ -115,10 +129,18 @@ public slots:
     }
 
     void NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap&, int keysym,
-                              uint state) {
+                              uint state, const QDBusMessage& message) {
         keys.push_back({session.path(), keysym, state});
         if (onKey) {
             onKey();
+        }
+        if (keyAnswerDelayMs > 0) {
+            message.setDelayedReply(true);
+            mostKeysUnanswered = std::max(mostKeysUnanswered, ++keysUnanswered);
+            QTimer::singleShot(keyAnswerDelayMs, this, [this, reply = message.createReply()] {
+                --keysUnanswered;
+                bus_.send(reply);
+            });
         }
     }
 

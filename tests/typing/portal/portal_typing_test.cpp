@@ -1,23 +1,60 @@
-// Typing through the RemoteDesktop portal, against a fake portal on a private session bus (run
-// under dbus-run-session): the calls made, the key strokes sent, the approval kept.
-#include "../sample_texts.h"
+// The RemoteDesktop portal's key sink against a fake portal on a private session bus (run under
+// dbus-run-session), for what the real portals (see tests/typing/desktops) cannot be made to do:
+// refuse, answer late, answer from another peer, end a session, speak interface version 2.
 #include "fake_portal.h"
-#include "veilnote/typing/type_actions.h"
-#include "veilnote/typing/wayland_desktop.h"
+#include "keyboard_state.h"
+#include "portal_keyboard.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <xkbcommon/xkbcommon.h>
 
-using namespace veilnote::typing;
-using test::FakePortal;
+#include <memory>
+
+using namespace veilnote::typing::wayland;
+using veilnote::typing::test::FakePortal;
 
 namespace {
 
 constexpr const char* tokenSetting = "typing/remoteDesktopRestoreToken";
+
+// A US keyboard whose Caps Lock the test locks.
+class FixedKeyboard final : public KeyboardState {
+public:
+    FixedKeyboard() {
+        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+        keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    ~FixedKeyboard() override {
+        xkb_keymap_unref(keymap_);
+        xkb_context_unref(context_);
+    }
+    FixedKeyboard(const FixedKeyboard&) = delete;
+    FixedKeyboard& operator=(const FixedKeyboard&) = delete;
+
+    xkb_keymap* keymap() const override { return keymap_; }
+    xkb_layout_index_t activeLayout() const override { return 0; }
+    bool modifiersHeld() const override { return false; }
+    bool capsLocked() const override { return capsLock; }
+
+    bool capsLock = false;
+
+private:
+    xkb_context* context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_keymap* keymap_ = nullptr;
+};
+
+std::vector<Keysym> keysymsOf(std::u32string_view text) {
+    std::vector<Keysym> keysyms;
+    for (const char32_t c : text) {
+        keysyms.push_back(keysymFor(c));
+    }
+    return keysyms;
+}
 
 // What a keysym types, by xkbcommon's own table (Return and Tab as the line break and the tab).
 QString characterOf(int keysym) {
@@ -26,6 +63,8 @@ QString characterOf(int keysym) {
         return QStringLiteral("\n");
     case XKB_KEY_Tab:
         return QStringLiteral("\t");
+    case XKB_KEY_Caps_Lock:
+        return QStringLiteral("<caps>");
     default: {
         const char32_t scalar = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
         return scalar == 0 ? QStringLiteral("<?>") : QString::fromUcs4(&scalar, 1);
@@ -43,12 +82,37 @@ class PortalTypingTest : public QObject {
     QDBusConnection clientBus_ =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("veilnote"));
     std::unique_ptr<FakePortal> portal_;
-    std::unique_ptr<Desktop> desktop_;
+    FixedKeyboard keyboard_;
+    std::unique_ptr<PortalKeyboard> keys_;
     QStringList notices_;
 
-    void openDesktop() {
-        desktop_ = openPortalDesktop(clientBus_);
-        desktop_->setNoticeHandler([this](const QString& notice) { notices_ << notice; });
+    void openKeys() {
+        keys_ = std::make_unique<PortalKeyboard>(clientBus_, keyboard_, LayoutLookup::activeLayout,
+                                                 nullptr);
+        keys_->setNoticeHandler([this](const QString& notice) { notices_ << notice; });
+    }
+
+    // Everything sent on the bus so far has been handled on every side: a blocking call to the
+    // bus from each connection comes back after all that reached that connection before it,
+    // and the events it queued are then delivered.
+    void settle() {
+        for (int round = 0; round < 2; ++round) {
+            for (const QString& name : {QStringLiteral("intruder"), QStringLiteral("veilnote"),
+                                        QStringLiteral("fake portal")}) {
+                QDBusConnection connection(name);
+                if (connection.isConnected()) {
+                    connection.interface()->call(QStringLiteral("GetId"));
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Types a text; true once the sink reports it typed.
+    bool type(std::u32string_view text) {
+        std::optional<bool> typed;
+        keys_->type(keysymsOf(text), [&typed](bool ok) { typed = ok; });
+        return QTest::qWaitFor([&] { return typed.has_value(); }, 10000) && *typed;
     }
 
     // What the fake received, as text: each keysym pressed and released in turn, in the
@@ -56,8 +120,8 @@ class PortalTypingTest : public QObject {
     QString typed() const {
         QString text;
         for (std::size_t i = 0; i + 1 < portal_->keys.size(); i += 2) {
-            const test::KeyCall& press = portal_->keys[i];
-            const test::KeyCall& release = portal_->keys[i + 1];
+            const veilnote::typing::test::KeyCall& press = portal_->keys[i];
+            const veilnote::typing::test::KeyCall& release = portal_->keys[i + 1];
             if (press.state != 1 || release.state != 0 || press.keysym != release.keysym ||
                 press.session != portal_->currentSession()) {
                 return QStringLiteral("<out of order at %1>").arg(i);
@@ -70,6 +134,7 @@ class PortalTypingTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(clientBus_.isConnected(), "run under dbus-run-session");
+        QVERIFY(keyboard_.keymap() != nullptr);
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("VeilnoteTests"));
         QCoreApplication::setApplicationName(QStringLiteral("portal_typing_test"));
@@ -80,83 +145,125 @@ private slots:
         portal_ = std::make_unique<FakePortal>(portalBus_);
         QVERIFY(portal_->registerOnBus());
         notices_.clear();
-        openDesktop();
-        QVERIFY(desktop_->isTrusted());
+        keyboard_.capsLock = false;
+        openKeys();
     }
 
     void cleanup() {
-        desktop_.reset();
+        keys_.reset();
         portalBus_.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
         portalBus_.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
         portal_.reset();
     }
 
-    // The keyboard session is set up once, then every character goes out as its keysym,
-    // pressed and released, in order.
-    void mixedTextArrivesAsKeysyms() {
-        const QString text = samples::mixedText();
-        desktop_->typeText(unicodeScalars(text), std::nullopt);
-        QTRY_COMPARE(typed(), text);
+    // Each key goes out only once the portal has answered the one before: a portal that
+    // handles calls side by side could otherwise hand them to the desktop in any order.
+    void oneKeyAtATimeInOrder() {
+        portal_->keyAnswerDelayMs = 3;
+        const std::u32string text = U"hello, World\t42\n";
+        QVERIFY(type(text));
+        QCOMPARE(typed(), QString::fromStdU32String(text));
+        QCOMPARE(portal_->mostKeysUnanswered, 1);
         QCOMPARE(portal_->calls,
                  (QStringList{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices"),
                               QStringLiteral("Start")}));
-        const QVariantMap& options = portal_->selectOptions.at(0);
-        QCOMPARE(options.value(QStringLiteral("types")).toUInt(), 1u);        // the keyboard
-        QCOMPARE(options.value(QStringLiteral("persist_mode")).toUInt(), 2u); // until revoked
-        QVERIFY(!options.contains(QStringLiteral("restore_token")));
+        QCOMPARE(portal_->selectOptions.at(0).value(QStringLiteral("types")).toUInt(), 1u);
 
-        // The next text reuses the session.
+        // Two texts at once: the second waits for the first.
         portal_->keys.clear();
-        desktop_->typeText(U"more", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("more"));
-        QCOMPARE(portal_->calls.size(), 3);
+        std::vector<bool> done;
+        keys_->type(keysymsOf(U"one"), [&done](bool ok) { done.push_back(ok); });
+        keys_->type(keysymsOf(U"two"), [&done](bool ok) { done.push_back(ok); });
+        QTRY_COMPARE(done, (std::vector<bool>{true, true}));
+        QCOMPARE(typed(), QStringLiteral("onetwo"));
+        QCOMPARE(portal_->calls.size(), 3); // the session is kept
     }
 
-    // The user approves once: the token of the first start is kept and handed to the next.
-    void theApprovalIsKeptForTheNextStart() {
-        desktop_->typeText(U"a", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("a"));
+    // Approval is asked for before Veilnote steps aside, and only once.
+    void preparingAsksOnceBeforeAnyKey() {
+        std::vector<bool> ready;
+        keys_->prepare([&ready](bool ok) { ready.push_back(ok); });
+        QTRY_COMPARE(ready, std::vector<bool>{true});
+        QVERIFY(portal_->keys.empty());
+        QCOMPARE(portal_->startParents, QStringList{QString()}); // no window here to name
+        keys_->prepare([&ready](bool ok) { ready.push_back(ok); });
+        QCOMPARE(ready, (std::vector<bool>{true, true}));
+        QCOMPARE(portal_->calls.count(QStringLiteral("Start")), 1);
+    }
+
+    // Version 2 keeps the approval: the token of the first start goes to the next.
+    void aPersistingPortalsApprovalIsKept() {
+        QVERIFY(type(U"a"));
+        QCOMPARE(portal_->selectOptions.at(0).value(QStringLiteral("persist_mode")).toUInt(), 2u);
+        QVERIFY(!portal_->selectOptions.at(0).contains(QStringLiteral("restore_token")));
         QCOMPARE(QSettings().value(QLatin1String(tokenSetting)).toString(),
                  QStringLiteral("token-1"));
+        QVERIFY(notices_.isEmpty());
 
-        openDesktop(); // Veilnote started again
-        portal_->keys.clear();
-        desktop_->typeText(U"b", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("b"));
-        QCOMPARE(portal_->selectOptions.size(), std::size_t{2});
-        QCOMPARE(portal_->selectOptions[1].value(QStringLiteral("restore_token")).toString(),
+        openKeys(); // Veilnote started again
+        QVERIFY(type(U"b"));
+        QCOMPARE(portal_->selectOptions.at(1).value(QStringLiteral("restore_token")).toString(),
                  QStringLiteral("token-1"));
-        // The portal hands out a new token with each start; the newest is kept.
         QCOMPARE(QSettings().value(QLatin1String(tokenSetting)).toString(),
                  QStringLiteral("token-2"));
+    }
+
+    // Version 1 (Debian 12's portal) keeps nothing: no persistence asked for, no token kept,
+    // and the user is told that the approval lasts until Veilnote quits.
+    void aFirstVersionPortalsApprovalLastsTheRun() {
+        portal_->interfaceVersion = 1;
+        QVERIFY(type(U"a"));
+        QVERIFY(!portal_->selectOptions.at(0).contains(QStringLiteral("persist_mode")));
+        QVERIFY(QSettings().value(QLatin1String(tokenSetting)).toString().isEmpty());
+        QCOMPARE(notices_.size(), 1);
+        QVERIFY(notices_[0].contains(QStringLiteral("until Veilnote quits")));
+        QVERIFY(type(U"b"));
+        QCOMPARE(portal_->calls.count(QStringLiteral("CreateSession")), 1);
+        QCOMPARE(notices_.size(), 1);
+    }
+
+    // A locked Caps Lock is unlocked around the text and locked again after it.
+    void capsLockIsSetAsideAroundTheText() {
+        keyboard_.capsLock = true;
+        QVERIFY(type(U"Ab"));
+        QCOMPARE(typed(), QStringLiteral("<caps>Ab<caps>"));
     }
 
     // A refused session types nothing, says so once, and the next text asks again.
     void aRefusedSessionIsReported() {
         portal_->startResponse = 1;
-        desktop_->typeText(U"secret", std::nullopt);
-        QTRY_COMPARE(notices_.size(), 1);
+        std::vector<bool> ready;
+        keys_->prepare([&ready](bool ok) { ready.push_back(ok); });
+        QTRY_COMPARE(ready, std::vector<bool>{false});
+        QCOMPARE(notices_.size(), 1);
         QVERIFY(notices_[0].contains(QStringLiteral("did not let Veilnote type")));
         QVERIFY(portal_->keys.empty());
         QTRY_COMPARE(portal_->sessions.closed, QStringList{portal_->currentSession()});
         QVERIFY(QSettings().value(QLatin1String(tokenSetting)).toString().isEmpty());
 
         portal_->startResponse = 0;
-        desktop_->typeText(U"again", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("again"));
+        QVERIFY(type(U"again"));
+        QCOMPARE(typed(), QStringLiteral("again"));
         QCOMPARE(notices_.size(), 1);
     }
 
-    // After the desktop ends the session (the user revoked it), the next text starts another.
+    // After the desktop ends the session (the user revoked it), the next text starts another;
+    // a text being typed when it ends is reported as not typed.
     void aClosedSessionIsStartedAgain() {
-        desktop_->typeText(U"one", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("one"));
+        QVERIFY(type(U"one"));
         portal_->closeSession();
-        QTest::qWait(50);
+        settle();
         portal_->keys.clear();
-        desktop_->typeText(U"two", std::nullopt);
-        QTRY_COMPARE(typed(), QStringLiteral("two"));
+        QVERIFY(type(U"two"));
+        QCOMPARE(typed(), QStringLiteral("two"));
         QCOMPARE(portal_->calls.count(QStringLiteral("CreateSession")), 2);
+
+        portal_->keyAnswerDelayMs = 50;
+        std::optional<bool> typedWhileClosing;
+        keys_->type(keysymsOf(U"three"), [&](bool ok) { typedWhileClosing = ok; });
+        QTRY_VERIFY(!portal_->keys.empty());
+        portal_->closeSession();
+        QTRY_COMPARE(typedWhileClosing, std::optional(false));
     }
 
     // Only the portal answers its requests: a Response from anyone else on the bus, sent to
@@ -165,7 +272,8 @@ private slots:
         QDBusConnection intruder =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intruder"));
         portal_->holdAnswers = true;
-        desktop_->typeText(U"x", std::nullopt);
+        std::optional<bool> typedX;
+        keys_->type(keysymsOf(U"x"), [&](bool ok) { typedX = ok; });
         QTRY_COMPARE(portal_->calls.size(), 1); // CreateSession, its answer held back
         QDBusMessage forged = QDBusMessage::createSignal(
             portal_->lastRequest, QStringLiteral("org.freedesktop.portal.Request"),
@@ -173,12 +281,12 @@ private slots:
         forged << uint{0}
                << QVariantMap{{QStringLiteral("session_handle"), QStringLiteral("/forged")}};
         QVERIFY(intruder.send(forged));
-        QTest::qWait(100);
+        settle();
         QCOMPARE(portal_->calls.size(), 1);
-
         portal_->holdAnswers = false;
         portal_->release();
-        QTRY_COMPARE(typed(), QStringLiteral("x"));
+        QTRY_COMPARE(typedX, std::optional(true));
+        QCOMPARE(typed(), QStringLiteral("x"));
         QCOMPARE(portal_->selectSessions, std::vector<QString>{portal_->currentSession()});
         QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
     }

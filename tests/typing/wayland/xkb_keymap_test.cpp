@@ -1,5 +1,7 @@
 // The keymaps uploaded to the compositor: xkbcommon (as the compositor runs it) must compile
-// each one and find every keysym on the key we send for it, with no modifier.
+// each one and find every keysym on the key we send for it, with no modifier. And what a portal
+// can type on the user's own layouts.
+#include "layout_coverage.h"
 #include "xkb_keymap.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,56 @@ TEST(KeymapFor, AFullKeymapStaysWithinTheKeycodesXkbAllows) {
     for (const auto& [keysym, key] : keymapFor(keysyms).keys) {
         EXPECT_LE(key + 8, 255u);
     }
+}
+
+// The user's layouts as a compositor compiles them from their names.
+std::unique_ptr<xkb_keymap, KeymapFree> userKeymap(const char* layouts) {
+    std::unique_ptr<xkb_context, ContextFree> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    const xkb_rule_names names{"evdev", "pc105", layouts, "", ""};
+    return std::unique_ptr<xkb_keymap, KeymapFree>(
+        xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+}
+
+std::u32string charactersOf(const std::vector<Keysym>& keysyms) {
+    std::u32string text;
+    for (const Keysym keysym : keysyms) {
+        text += static_cast<char32_t>(keysym == XKB_KEY_Return ? U'\n'
+                                      : keysym == XKB_KEY_Tab  ? U'\t'
+                                                               : xkb_keysym_to_utf32(keysym));
+    }
+    return text;
+}
+
+// A portal types a keysym only if it finds it on a key of the layout it looks in, within the
+// levels it reaches (plain, Shift, AltGr, both), and the compositor reads that key in the active
+// layout: KDE's looks in the first layout whatever is active, so a key whose meaning differs
+// between the two comes out wrong.
+TEST(UntypableOnLayout, OnlyWhatTheActiveLayoutGivesOnTheKeyLookedUp) {
+    const std::u32string text = U"hello Grüße € AbC!@ yz{}|\n\t日🙂";
+    const struct {
+        const char* name;
+        const char* layouts;
+        xkb_layout_index_t active;
+        xkb_layout_index_t lookup;
+        std::u32string untypable;
+    } cases[] = {
+        {"US (evdev keymaps have a Euro key of their own)", "us", 0, 0, U"üß日🙂"},
+        {"German: AltGr reaches € @ { } |", "de", 0, 0, U"日🙂"},
+        {"US and German, US active", "us,de", 0, 0, U"üß日🙂"},
+        {"US and German, German active and looked up", "us,de", 1, 1, U"日🙂"},
+        // y and z swap places, @ { } | sit elsewhere: looked up in US, read in German.
+        {"US and German, German active, looked up in US", "us,de", 1, 0, U"üß@yz{}|日🙂"},
+    };
+    for (const auto& c : cases) {
+        const auto keymap = userKeymap(c.layouts);
+        ASSERT_NE(keymap, nullptr) << c.name;
+        EXPECT_EQ(
+            charactersOf(untypableOnLayout(keymap.get(), c.active, c.lookup, keysymsOf(text))),
+            c.untypable)
+            << c.name;
+    }
+    EXPECT_EQ(charactersOf(untypableOnLayout(nullptr, 0, 0, keysymsOf(U"ab a"))), U"ab ")
+        << "with no keymap known, nothing counts as typable";
 }
 
 } // namespace

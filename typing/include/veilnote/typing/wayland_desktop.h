@@ -19,8 +19,4 @@ namespace veilnote::typing {
 // `sessionBus` is where the portal is looked for (a test hands in a bus of its own).
 std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus);
 
-// A desktop typing through the portal alone, with the given window list policy; for tests and
-// for compositors that offer the portal but no window protocol.
-std::unique_ptr<Desktop> openPortalDesktop(const QDBusConnection& sessionBus);
-
 } // namespace veilnote::typing
