@@ -1,0 +1,378 @@
+// Typing into other applications on the real desktops that type through the RemoteDesktop
+// portal: KDE Plasma (with_kde.sh: KWin, xdg-desktop-portal-kde, layouts German and US) and
+// GNOME (with_gnome.sh: Mutter, xdg-desktop-portal-gnome, US). Veilnote is the real thing: a
+// document window of the application, its Type menu's shortcuts pressed through the compositor
+// as from the user's keyboard, its typing service on the session's desktop. What is typed is read
+// back from another application, a text area in a process of its own.
+#include "../../ui/scripted_prompts.h"
+#include "key_presser.h"
+#include "veilnote/typing/session_desktop.h"
+#include "veilnote/typing/wayland_desktop.h"
+#include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_window.h"
+#include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/typing_service.h"
+#include "veilnote/ui/veilnote_app.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace veilnote;
+using typing::test::KeyPresser;
+
+namespace {
+
+constexpr const char* ownIdentifier = "org.veilnote.Veilnote";
+// Generous bounds for a busy machine: each wait ends as soon as what it waits for has happened.
+constexpr int arrivalTimeoutMs = 30000;
+
+// Shift levels, punctuation, a tab and a line break: all on a German and on a US layout. (Not `
+// or ^, which a German layout has only as dead keys.)
+const QString plainText = QStringLiteral("Hello, World!\tuser: a1@{}|~#$%&*()_+=;:'\",.<>/?\nend");
+
+QString contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Another application to type into: a text area that writes what it holds to a file.
+struct Target {
+    std::unique_ptr<QProcess> process;
+    QString file;
+
+    QString received() const { return contentsOf(file); }
+    // What came in after `before` (all of it, marked, if `before` is no longer its start).
+    QString since(const QString& before) const {
+        const QString now = received();
+        return now.startsWith(before) ? now.mid(before.size())
+                                      : QStringLiteral("<changed before>") + now;
+    }
+};
+
+} // namespace
+
+class DesktopTypingTest : public QObject {
+    Q_OBJECT
+
+    bool kde_ = false;
+    QTemporaryDir dir_;
+    std::unique_ptr<KeyPresser> keyboard_;
+    // The test's own look at the windows (KDE's window list), to play the user switching.
+    std::unique_ptr<typing::Desktop> windows_;
+    test::ScriptedPrompts prompts_;
+    std::unique_ptr<TypingService> typing_;
+    std::unique_ptr<VeilnoteApp> app_;
+    DocumentWindow* window_ = nullptr;
+    Target target_;
+    Target browser_;
+
+    Target start(const QString& appId) {
+        Target target;
+        target.file = dir_.filePath(appId + QStringLiteral(".txt"));
+        target.process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LSAN_OPTIONS")); // killed, so it never checks for leaks
+        target.process->setProcessEnvironment(env);
+        target.process->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {target.file, appId});
+        return target;
+    }
+
+    bool ownWindowActive() const {
+        return window_ != nullptr && QApplication::activeWindow() == window_;
+    }
+
+    std::optional<typing::RunningApplication> listed(const QString& identifier) {
+        for (const typing::RunningApplication& app : windows_->runningApplications()) {
+            if (app.identifier == identifier) {
+                return app;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The user clicks into the application, and it has the keyboard (KDE: by its window list).
+    bool switchTo(const QString& identifier) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto active = windows_->frontmostApplication();
+                if (active && active->identifier == identifier) {
+                    return true;
+                }
+                if (const auto app = listed(identifier)) {
+                    windows_->activate(*app);
+                }
+                QTest::qWait(50);
+                return false;
+            },
+            arrivalTimeoutMs);
+    }
+
+    // A new document window of Veilnote, unlocked, with the keyboard. Where the desktop lets no
+    // application activate another (GNOME), a new window is how Veilnote comes back.
+    bool openWindow() {
+        if (window_ != nullptr) {
+            window_->close();
+        }
+        window_ = app_->newDocument();
+        // What the window says, as it says it: a message may be gone by the time a check fails.
+        QObject::connect(window_->statusBar(), &QStatusBar::messageChanged, window_,
+                         [](const QString& message) {
+                             if (!message.isEmpty()) {
+                                 qInfo("status bar: %s", qPrintable(message));
+                             }
+                         });
+        // The sheet opens once the window is on the screen.
+        PasswordViewDocument* sheet = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    sheet = window_->contentView()->passwordSheet();
+                    return sheet != nullptr && sheet->isVisible();
+                },
+                arrivalTimeoutMs)) {
+            return false;
+        }
+        sheet->enterField()->setText(QStringLiteral("pw"));
+        sheet->confirmField()->setText(QStringLiteral("pw"));
+        sheet->submit();
+        if (!QTest::qWaitFor([&] { return window_->contentView()->passwordSheet() == nullptr; })) {
+            return false;
+        }
+        return QTest::qWaitFor([&] { return ownWindowActive(); }, arrivalTimeoutMs);
+    }
+
+    // The document holds three lines; the middle one, `line`, is selected.
+    void selectLine(const QString& line) {
+        QPlainTextEdit* area = window_->contentView()->textArea();
+        const QString first = QStringLiteral("first line\n");
+        area->setPlainText(first + line + QStringLiteral("\nlast line"));
+        // Positions count a line break as one, as the text does.
+        QTextCursor cursor(area->document());
+        cursor.setPosition(static_cast<int>(first.size()));
+        cursor.setPosition(static_cast<int>(first.size() + line.size()), QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+    }
+
+    QString documentText() const { return window_->contentView()->plain(); }
+
+    // Ctrl+Shift+digit as the user presses it, the modifiers let go of `holdMs` after the digit.
+    bool pressShortcut(std::uint32_t digit, int holdMs) {
+        using namespace typing::test;
+        const bool pressed = keyboard_->key(keyLeftCtrl, true) &&
+                             keyboard_->key(keyLeftShift, true) && keyboard_->key(digit, true) &&
+                             keyboard_->key(digit, false);
+        if (holdMs > 0) {
+            QTest::qWait(holdMs);
+        }
+        return keyboard_->key(keyLeftShift, false) && keyboard_->key(keyLeftCtrl, false) && pressed;
+    }
+
+    QString status() const { return window_->statusBar()->currentMessage(); }
+
+    // Veilnote has the keyboard, and came from the target: where it steps aside to.
+    bool backFromTheTarget() {
+        if (kde_) {
+            return switchTo(QStringLiteral("typing_target")) &&
+                   switchTo(QLatin1String(ownIdentifier)) &&
+                   QTest::qWaitFor([&] { return ownWindowActive(); }, arrivalTimeoutMs);
+        }
+        return openWindow();
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("VeilnoteTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("desktop_typing_test"));
+        QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
+        kde_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("KDE");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return bus.interface()->isServiceRegistered(
+                             QStringLiteral("org.freedesktop.portal.Desktop"));
+                     },
+                     arrivalTimeoutMs),
+                 "the portal did not come up");
+        if (kde_) {
+            keyboard_ = typing::test::kwinKeyPresser();
+            // KWin offers its window list once its workspace is up, a little after its socket.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    windows_ = typing::openWaylandDesktop(bus);
+                    return windows_->listsApplications();
+                },
+                arrivalTimeoutMs));
+        } else {
+            keyboard_ = typing::test::mutterKeyPresser(bus);
+        }
+        QVERIFY2(keyboard_ != nullptr, "the compositor lets the test press no keys");
+
+        typing_ = std::make_unique<TypingService>(typing::openSessionDesktop(bus));
+        // Windows the test is done with close without asking.
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app_ = std::make_unique<VeilnoteApp>(prompts_);
+        app_->setWindowSetup([this](DocumentWindow& window) { typing_->attach(window); });
+
+        // The user works in Veilnote, then in the other application, and comes back.
+        QVERIFY(openWindow());
+        target_ = start(QStringLiteral("typing_target"));
+        QVERIFY(QTest::qWaitFor([&] { return !ownWindowActive(); }, arrivalTimeoutMs));
+        QVERIFY(backFromTheTarget());
+    }
+
+    void cleanupTestCase() {
+        for (Target* target : {&target_, &browser_}) {
+            if (target->process) {
+                target->process->kill();
+                target->process->waitForFinished();
+            }
+        }
+        app_->closeAll();
+        app_.reset();
+        typing_.reset();
+    }
+
+    // Text of the layout, with the shortcut's modifiers let go of at once and still held for a
+    // while: it arrives exactly, every time, and nothing lands in Veilnote.
+    void plainTextArrivesExactly_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("modifiers let go of at once") << 0;
+        QTest::newRow("modifiers held 800 ms") << 800;
+    }
+    void plainTextArrivesExactly() {
+        QFETCH(int, holdMs);
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(backFromTheTarget());
+            const qint64 back = clock.elapsed();
+            const QString before = target_.received();
+            selectLine(plainText);
+            const QString document = documentText();
+            QVERIFY(pressShortcut(typing::test::key1, holdMs));
+            QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), plainText, arrivalTimeoutMs);
+            QCOMPARE(documentText(), document);
+            qInfo("run %d: back in Veilnote after %lld ms, typed after %lld ms more", run, back,
+                  clock.elapsed() - back);
+            if (run == 0 && holdMs == 0) {
+                // Debian 12's portals keep no approval past the run, and Veilnote says so.
+                QVERIFY2(status().contains(QStringLiteral("until Veilnote quits")),
+                         qPrintable(status()));
+            }
+        }
+    }
+
+    // A text with characters the desktop cannot type on the active layout: nothing of it goes
+    // out, nothing is activated, and the window says which characters and why.
+    void aTextOutsideTheLayoutTypesNothing() {
+        QVERIFY(backFromTheTarget());
+        const QString before = target_.received();
+        selectLine(QStringLiteral("Grüße 日本 🙂"));
+        QVERIFY(pressShortcut(typing::test::key1, 0));
+        const QString untypable =
+            kde_ ? QStringLiteral("日 本 🙂") : QStringLiteral("ü ß 日 本 🙂");
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(untypable), arrivalTimeoutMs);
+        QVERIFY(ownWindowActive());
+        QCOMPARE(target_.received(), before);
+    }
+
+    // KDE's portal looks keys up in the first layout (German here) whatever the active one: with
+    // US active, y and z would come out swapped, so nothing is typed. With German active, its
+    // umlauts and its AltGr characters arrive.
+    void kdeTypesOnlyWhatTheActiveLayoutReadsBack() {
+        if (!kde_) {
+            QSKIP("KDE only");
+        }
+        auto setLayout = [](uint index) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.keyboard"), QStringLiteral("/Layouts"),
+                QStringLiteral("org.kde.KeyboardLayouts"), QStringLiteral("setLayout"));
+            call << index;
+            return QDBusConnection::sessionBus().call(call).type() != QDBusMessage::ErrorMessage;
+        };
+        QVERIFY(backFromTheTarget());
+        QVERIFY(setLayout(1)); // US
+        QString before = target_.received();
+        selectLine(QStringLiteral("yz"));
+        QVERIFY(pressShortcut(typing::test::key1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral("y z")), arrivalTimeoutMs);
+        QVERIFY(ownWindowActive());
+        QCOMPARE(target_.received(), before);
+
+        QVERIFY(setLayout(0)); // German
+        const QString german = QStringLiteral("Grüße, Äpfel: 5 € @ {}|~ yz");
+        selectLine(german);
+        QVERIFY(pressShortcut(typing::test::key1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), german, arrivalTimeoutMs);
+    }
+
+    // A locked Caps Lock is set aside for the text and locked again after it.
+    void capsLockDoesNotTurnTheCase() {
+        QVERIFY(backFromTheTarget());
+        QVERIFY(keyboard_->key(typing::test::keyCapsLock, true) &&
+                keyboard_->key(typing::test::keyCapsLock, false));
+        const QString before = target_.received();
+        selectLine(QStringLiteral("Hello World"));
+        QVERIFY(pressShortcut(typing::test::key1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), QStringLiteral("Hello World"),
+                                  arrivalTimeoutMs);
+        // Still locked: a key pressed now comes out in capitals.
+        QVERIFY(keyboard_->key(30, true) && keyboard_->key(30, false)); // a
+        QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), QStringLiteral("Hello WorldA"),
+                                  arrivalTimeoutMs);
+        QVERIFY(keyboard_->key(typing::test::keyCapsLock, true) &&
+                keyboard_->key(typing::test::keyCapsLock, false));
+    }
+
+    // Type plus Tab into the browser: its text and the Tab arrive, the keyboard stays there, and
+    // no key of it ever lands in Veilnote's document, whose selected line a late key would
+    // replace. GNOME lists no windows: the browser cannot be picked, and nothing moves.
+    void typePlusTabNeverLandsInVeilnote() {
+        if (!kde_) {
+            QVERIFY(backFromTheTarget());
+            const QString before = target_.received();
+            selectLine(QStringLiteral("alice"));
+            QVERIFY(pressShortcut(typing::test::key2, 0));
+            QTRY_VERIFY_WITH_TIMEOUT(!status().isEmpty(), arrivalTimeoutMs);
+            QVERIFY(ownWindowActive());
+            QCOMPARE(target_.received(), before);
+            return;
+        }
+        if (!browser_.process) {
+            browser_ = start(QStringLiteral("firefox"));
+            QVERIFY(switchTo(QStringLiteral("firefox")));
+        }
+        for (int run = 0; run < 7; ++run) {
+            QVERIFY(switchTo(QLatin1String(ownIdentifier)));
+            QVERIFY(QTest::qWaitFor([&] { return ownWindowActive(); }, arrivalTimeoutMs));
+            const QString before = browser_.received();
+            const QString text = QStringLiteral("user%1@example.org").arg(run);
+            selectLine(text);
+            const QString document = documentText();
+            QVERIFY(pressShortcut(typing::test::key2, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(browser_.since(before), text + QLatin1Char('\t'),
+                                      arrivalTimeoutMs);
+            QVERIFY2(!ownWindowActive(), "the keyboard stays with the browser");
+            // The user comes back: the document is as it was.
+            QVERIFY(switchTo(QLatin1String(ownIdentifier)));
+            QVERIFY(QTest::qWaitFor([&] { return ownWindowActive(); }, arrivalTimeoutMs));
+            QCOMPARE(documentText(), document);
+            QCOMPARE(browser_.since(before), text + QLatin1Char('\t'));
+        }
+    }
+};
+
+QTEST_MAIN(DesktopTypingTest)
+#include "desktop_typing_test.moc"
