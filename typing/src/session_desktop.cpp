@@ -5,10 +5,10 @@
 
 namespace veilnote::typing {
 
-std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus) {
+std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus, Clock& clock) {
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
-        return openWaylandDesktop(sessionBus);
+        return openWaylandDesktop(sessionBus, clock);
     }
     return openX11Desktop();
 }

@@ -13,6 +13,11 @@ void EventLoopClock::schedule(std::chrono::milliseconds delay, std::function<voi
     QTimer::singleShot(delay, std::move(work));
 }
 
+Clock& eventLoopClock() {
+    static EventLoopClock clock;
+    return clock;
+}
+
 QString selectedText(const QString& plain, const TextSelection& selection) {
     TextSelection ranges = selection;
     std::sort(ranges.begin(), ranges.end(),

@@ -11,14 +11,8 @@ RunningApplication OwnFocus::elsewhere() {
     return {-1, 1, typingText("another application", "another application")};
 }
 
-OwnFocus::OwnFocus(QString ownIdentifier) : ownIdentifier_(std::move(ownIdentifier)) {
-    expiry_.setSingleShot(true);
-    expiry_.setInterval(TypeActions::activationDeadline);
-    connect(&expiry_, &QTimer::timeout, this, [this] {
-        if (!minimized_) {
-            steppingAside_ = false;
-        }
-    });
+OwnFocus::OwnFocus(QString ownIdentifier, Clock& clock)
+    : ownIdentifier_(std::move(ownIdentifier)), clock_(clock) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &OwnFocus::stateChanged);
     }
@@ -58,7 +52,12 @@ void OwnFocus::activate(const RunningApplication& app) {
     steppingAside_ = true;
     minimized_ = false;
     steppedAside_ = false;
-    expiry_.start();
+    clock_.schedule(TypeActions::activationDeadline,
+                    [this, alive = std::weak_ptr<bool>(alive_), request = ++request_] {
+                        if (!alive.expired() && request == request_ && !minimized_) {
+                            steppingAside_ = false;
+                        }
+                    });
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
         stepAside();
     }

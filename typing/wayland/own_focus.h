@@ -10,13 +10,14 @@
 #include "key_sink.h"
 
 #include <QObject>
-#include <QTimer>
+
+#include <memory>
 
 namespace veilnote::typing::wayland {
 
 class OwnFocus final : public QObject, public WindowList {
 public:
-    explicit OwnFocus(QString ownIdentifier);
+    OwnFocus(QString ownIdentifier, Clock& clock);
 
     bool listsWindows() const override { return false; }
     std::optional<RunningApplication> active() const override;
@@ -42,7 +43,9 @@ private:
     bool steppedAside_ = false;  // and Veilnote lost the keyboard after that
     // A request to step aside lasts as long as an action waits for it: a window the user
     // brings back later must not go down.
-    QTimer expiry_;
+    Clock& clock_;
+    int request_ = 0; // which request an expiry belongs to
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace veilnote::typing::wayland

@@ -13,7 +13,6 @@
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -34,12 +33,9 @@ public:
                    std::unique_ptr<wayland::WaylandConnection> toolkit,
                    std::unique_ptr<wayland::SeatKeyboard> keyboard,
                    std::unique_ptr<wayland::KeySink> keys,
-                   std::unique_ptr<wayland::WindowList> windows)
-        : connection_(std::move(connection)), toolkit_(std::move(toolkit)),
-          keyboard_(std::move(keyboard)), keys_(std::move(keys)), windows_(std::move(windows)) {
-        poll_.setInterval(targetPoll);
-        connect(&poll_, &QTimer::timeout, this, &WaylandDesktop::runTargeted);
-    }
+                   std::unique_ptr<wayland::WindowList> windows, Clock& clock)
+        : clock_(clock), connection_(std::move(connection)), toolkit_(std::move(toolkit)),
+          keyboard_(std::move(keyboard)), keys_(std::move(keys)), windows_(std::move(windows)) {}
 
     bool isTrusted() override { return true; }
     QString whyUntrusted() override { return {}; }
@@ -126,12 +122,10 @@ private:
     // goes back where it was.
     void runTargeted() {
         if (targeted_.empty()) {
-            poll_.stop();
             return;
         }
         const Targeted& job = targeted_.front();
         if (holdsInputFocus(job.target)) {
-            poll_.stop();
             deadline_.reset();
             Targeted done = std::move(targeted_.front());
             targeted_.pop_front();
@@ -147,7 +141,7 @@ private:
             }
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock_.now();
         if (!deadline_) {
             // The keyboard comes back only where the keys provably reached the target before:
             // otherwise the last of them would land in Veilnote's own document.
@@ -156,7 +150,7 @@ private:
             }
             windows_->activate(job.target);
             deadline_ = now + targetDeadline;
-            poll_.start();
+            pollLater();
             return;
         }
         if (now >= *deadline_) {
@@ -167,9 +161,21 @@ private:
             }
             deadline_.reset();
             runTargeted();
+            return;
         }
+        pollLater();
     }
 
+    void pollLater() {
+        clock_.schedule(targetPoll, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) {
+                runTargeted();
+            }
+        });
+    }
+
+    Clock& clock_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for polls after we are gone
     // Declared first, so the objects using them go before them.
     std::unique_ptr<wayland::WaylandConnection> connection_;
     std::unique_ptr<wayland::WaylandConnection> toolkit_; // null on XWayland
@@ -180,12 +186,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::optional<RunningApplication> returnTo_;
     int typing_ = 0; // targeted jobs handed to the keys, not typed yet
-    QTimer poll_;
 };
 
 } // namespace
 
-std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
+std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus, Clock& clock) {
     auto connection = wayland::WaylandConnection::open();
     if (!connection) {
         return unavailableDesktop(
@@ -207,7 +212,7 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
         auto windows = std::make_unique<wayland::ForeignToplevels>(*connection, toplevels);
         return std::make_unique<WaylandDesktop>(std::move(connection), std::move(toolkit),
                                                 std::move(keyboard), std::move(keys),
-                                                std::move(windows));
+                                                std::move(windows), clock);
     }
     if (!wayland::PortalKeyboard::isOffered(sessionBus)) {
         return unavailableDesktop(QStringLiteral(
@@ -235,11 +240,11 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus) {
             connection->bind(&org_kde_plasma_window_management_interface, bound));
         windows = std::make_unique<wayland::PlasmaWindows>(*connection, management, bound);
     } else {
-        windows = std::make_unique<wayland::OwnFocus>(QGuiApplication::desktopFileName());
+        windows = std::make_unique<wayland::OwnFocus>(QGuiApplication::desktopFileName(), clock);
     }
     return std::make_unique<WaylandDesktop>(std::move(connection), std::move(toolkit),
                                             std::move(keyboard), std::move(keys),
-                                            std::move(windows));
+                                            std::move(windows), clock);
 }
 
 } // namespace veilnote::typing

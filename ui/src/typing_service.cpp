@@ -13,8 +13,8 @@ namespace {
 constexpr int statusMessageMs = 15000;
 } // namespace
 
-TypingService::TypingService(std::unique_ptr<typing::Desktop> desktop)
-    : desktop_(std::move(desktop)) {
+TypingService::TypingService(std::unique_ptr<typing::Desktop> desktop, typing::Clock& clock)
+    : desktop_(std::move(desktop)), clock_(clock) {
     // What the desktop says later (a refused permission) goes where the user last typed from.
     desktop_->setNoticeHandler([this](const QString& notice) {
         if (lastAsked_ != nullptr) {

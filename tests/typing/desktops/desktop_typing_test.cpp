@@ -35,6 +35,23 @@ using typing::test::KeyPresser;
 namespace {
 
 constexpr const char* ownIdentifier = "org.veilnote.Veilnote";
+
+// The event loop's timers, with a tenth of their time passing on the deadlines: how long a
+// window may take to come forward, and the user to let go of a shortcut's keys, is ten times
+// as long as in use. A desktop on a busy machine may take its time; the test waits for the
+// events themselves.
+class PatientClock final : public veilnote::typing::Clock {
+public:
+    std::chrono::steady_clock::time_point now() override {
+        return start_ + (std::chrono::steady_clock::now() - start_) / 10;
+    }
+    void schedule(std::chrono::milliseconds delay, std::function<void()> work) override {
+        veilnote::typing::eventLoopClock().schedule(delay, std::move(work));
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 // Generous bounds for a busy machine: each wait ends as soon as what it waits for has happened.
 constexpr int arrivalTimeoutMs = 30000;
 
@@ -72,6 +89,7 @@ class DesktopTypingTest : public QObject {
     // The test's own look at the windows (KDE's window list), to play the user switching.
     std::unique_ptr<typing::Desktop> windows_;
     test::ScriptedPrompts prompts_;
+    PatientClock clock_;
     std::unique_ptr<TypingService> typing_;
     std::unique_ptr<VeilnoteApp> app_;
     DocumentWindow* window_ = nullptr;
@@ -219,7 +237,7 @@ private slots:
         }
         QVERIFY2(keyboard_ != nullptr, "the compositor lets the test press no keys");
 
-        typing_ = std::make_unique<TypingService>(typing::openSessionDesktop(bus));
+        typing_ = std::make_unique<TypingService>(typing::openSessionDesktop(bus, clock_), clock_);
         // Windows the test is done with close without asking.
         prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         app_ = std::make_unique<VeilnoteApp>(prompts_);

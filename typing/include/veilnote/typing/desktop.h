@@ -95,4 +95,7 @@ public:
     void schedule(std::chrono::milliseconds delay, std::function<void()> work) override;
 };
 
+// The process's event loop clock, for those given none.
+Clock& eventLoopClock();
+
 } // namespace veilnote::typing

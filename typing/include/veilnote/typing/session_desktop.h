@@ -11,6 +11,8 @@ namespace veilnote::typing {
 
 // The Wayland compositor's desktop in a Wayland session (also when this program itself runs
 // under XWayland, where X11 would reach only other XWayland clients), the X server's otherwise.
-std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus);
+// Its deadlines (how long a window may take to come forward) run on `clock`.
+std::unique_ptr<Desktop> openSessionDesktop(const QDBusConnection& sessionBus,
+                                            Clock& clock = eventLoopClock());
 
 } // namespace veilnote::typing

@@ -16,7 +16,9 @@
 
 namespace veilnote::typing {
 
-// `sessionBus` is where the portal is looked for (a test hands in a bus of its own).
-std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus);
+// `sessionBus` is where the portal is looked for (a test hands in a bus of its own); the
+// deadlines (how long a window may take to come forward) run on `clock`.
+std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus,
+                                            Clock& clock = eventLoopClock());
 
 } // namespace veilnote::typing

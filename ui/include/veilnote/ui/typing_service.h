@@ -16,8 +16,9 @@ class DocumentWindow;
 class TypingService {
 public:
     // Starts watching activations at once, so that the first "type to app" already knows where
-    // the user came from.
-    explicit TypingService(std::unique_ptr<typing::Desktop> desktop);
+    // the user came from. The actions' deadlines run on `clock`.
+    explicit TypingService(std::unique_ptr<typing::Desktop> desktop,
+                           typing::Clock& clock = typing::eventLoopClock());
 
     void attach(DocumentWindow& window);
 
@@ -26,7 +27,7 @@ private:
     QString explain(const typing::TypeResult& result) const;
 
     std::unique_ptr<typing::Desktop> desktop_;
-    typing::EventLoopClock clock_;
+    typing::Clock& clock_;
     std::unique_ptr<typing::TypeActions> actions_;
     bool knowsOwnWindow_ = false;
     QPointer<DocumentWindow> lastAsked_;
