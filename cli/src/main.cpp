@@ -10,6 +10,7 @@
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/os/process_hardening.h"
+#include "veilnote/os/temporary_files.h"
 #include "veilnote/resources/string_table.h"
 
 #include <QCommandLineParser>
@@ -187,6 +188,7 @@ void runShow(const Options& options) {
 int main(int argc, char* argv[]) {
     using namespace veilnote::cli;
     veilnote::os::hardenProcess("veilnote-cli");
+    veilnote::os::removeTemporariesOnSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veilnote-cli"));
     // Messages use the displayed English wording of the application's keys.

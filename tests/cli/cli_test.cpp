@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    int signal = 0; // the signal that ended it, if one did
 };
 
 class Cli : public ::testing::Test {
@@ -42,8 +44,10 @@ protected:
         if (!process.waitForFinished(60000)) {
             ADD_FAILURE() << "veilnote-cli did not finish";
         }
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const bool signalled = process.exitStatus() == QProcess::CrashExit;
+        return {
+            signalled ? -1 : process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError()), signalled ? process.exitCode() : 0};
     }
     CliRun withPassword(const QString& password, const QStringList& arguments,
                         const QStringList& environment = {}) const {
@@ -71,11 +75,13 @@ protected:
         EXPECT_EQ(files().join(' ').toStdString(), before.join(' ').toStdString()) << name;
     }
 
-    // The environment that preloads the process probe with one of its settings.
-    static QStringList probed(const char* setting, const QString& value) {
-        return {QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
-                QLatin1String(setting) + QLatin1Char('=') + value,
-                QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")};
+    // The environment that preloads the process probe with one of its settings, or more.
+    static QStringList probed(const char* setting, const QString& value,
+                              const QStringList& more = {}) {
+        return QStringList{QStringLiteral("LD_PRELOAD=") + VEILNOTE_PROCESS_PROBE,
+                           QLatin1String(setting) + QLatin1Char('=') + value,
+                           QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0")} +
+               more;
     }
 
     QTemporaryDir dir_;
@@ -440,6 +446,99 @@ TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
             .exitCode,
         0);
     EXPECT_EQ(withPassword("newer", {"show", "note.vnote"}).out, "kept text");
+}
+
+// A signal that ends the program (a logout, Ctrl+C, a closed terminal) removes the temporary
+// file beside the output first: nothing of the plaintext or of a half-made document stays, on
+// a file system without unnamed temporary files too. The program still ends by that signal.
+TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
+    VeilnoteDocument document;
+    document.setPassword("old");
+    document.plain = "kept text";
+    const QByteArray secret(3 * 1024 * 1024, 's');
+    const QStringList noTmpfile{QStringLiteral("VEILNOTE_PROBE_NO_TMPFILE=1")};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        const char* when;
+        int signal;
+        QStringList more;
+    } cases[] = {
+        {"decrypt, SIGTERM",
+         {"decrypt", "secret.bin.sdat", "-o", "out.txt"},
+         "pw\n",
+         "sync",
+         SIGTERM,
+         noTmpfile},
+        {"decrypt, SIGINT",
+         {"decrypt", "secret.bin.sdat", "-o", "out.txt"},
+         "pw\n",
+         "sync",
+         SIGINT,
+         noTmpfile},
+        {"decrypt, SIGHUP",
+         {"decrypt", "secret.bin.sdat", "-o", "out.txt"},
+         "pw\n",
+         "sync",
+         SIGHUP,
+         noTmpfile},
+        {"encrypt",
+         {"encrypt", "secret.bin", "-o", "again.sdat"},
+         "pw\n",
+         "sync",
+         SIGTERM,
+         noTmpfile},
+        {"passwd at the final rename",
+         {"--new-password-fd", "0", "passwd", "note.vnote"},
+         "old\nnew\n",
+         "rename",
+         SIGTERM,
+         {}},
+        {"passwd at the final rename, no unnamed files",
+         {"--new-password-fd", "0", "passwd", "note.vnote"},
+         "old\nnew\n",
+         "rename",
+         SIGHUP,
+         noTmpfile},
+    };
+    put("secret.bin", secret);
+    ASSERT_EQ(withPassword("pw", {"encrypt", "secret.bin"}).exitCode, 0);
+    writeDocument(dir_.filePath("note.vnote"), document);
+    const QStringList before = files();
+    const QByteArray note = read("note.vnote");
+    for (const auto& c : cases) {
+        const CliRun r = run(QStringList{"--password-fd", "0"} + c.arguments, c.input,
+                             probed("VEILNOTE_PROBE_SIGNAL",
+                                    QStringLiteral("%1:%2").arg(c.when).arg(c.signal), c.more));
+        EXPECT_EQ(r.signal, c.signal) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(files().join(' ').toStdString(), before.join(' ').toStdString()) << c.name;
+        EXPECT_EQ(read("note.vnote"), note) << c.name;
+    }
+}
+
+// root changing (or saving) alice's private document leaves it alice's: she is not locked out.
+TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act on another user's document";
+    }
+    VeilnoteDocument document;
+    document.setPassword("old");
+    document.plain = "alice's";
+    writeDocument(dir_.filePath("note.vnote"), document);
+    const QByteArray path = QFile::encodeName(dir_.filePath("note.vnote"));
+    ASSERT_EQ(::chown(path.constData(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(
+        run({"--password-fd", "0", "--new-password-fd", "0", "passwd", "note.vnote"}, "old\nnew\n")
+            .exitCode,
+        0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 1234u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(withPassword("new", {"show", "note.vnote"}).out, "alice's");
 }
 
 TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {

@@ -8,14 +8,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace veilnote::os {
 namespace {
+
+// The user the tests give files and links to when they play another user (as root).
+constexpr uid_t otherUser = 65534;
+constexpr gid_t otherGroup = 65534;
 
 class OutputFiles : public ::testing::Test, protected test::ScratchFolder {
 protected:
@@ -26,7 +34,29 @@ protected:
         struct stat st {};
         return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
+    static std::pair<uid_t, gid_t> ownerOf(const std::string& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? std::pair{st.st_uid, st.st_gid}
+                                              : std::pair{uid_t(-1), gid_t(-1)};
+    }
+    static bool root() { return ::geteuid() == 0; }
 };
+
+// Runs `work` in a child process as the other user, with the umask given; its exit status.
+int asOtherUser(mode_t umask, const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::umask(umask);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(otherGroup, otherGroup, otherGroup) != 0 ||
+            ::setresuid(otherUser, otherUser, otherUser) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
 
 OutputError write(const std::string& path, const std::string& text,
                   ExistingOutput existing = ExistingOutput::replace) {
@@ -185,6 +215,112 @@ TEST_F(OutputFiles, DevicesAreWrittenInPlaceNeverReplaced) {
     struct stat st {};
     ASSERT_EQ(::stat(path("full").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Every folder of the path is walked without following a link of another user's: a shared
+// folder's `work -> /home/alice` must not take alice's files. Links of one's own lead on.
+TEST_F(OutputFiles, FolderLinksOfAnotherUserAreNeverFollowed) {
+    if (!root()) {
+        GTEST_SKIP() << "needs root to give a link to another user";
+    }
+    ASSERT_EQ(::chmod(dir().c_str(), 01777), 0); // a shared folder, as /tmp is
+    ASSERT_EQ(::mkdir(path("alice").c_str(), 0700), 0);
+    put("alice/notes.txt", "alice's");
+    link(path("alice"), "work");
+    ASSERT_EQ(::lchown(path("work").c_str(), otherUser, otherGroup), 0);
+    link("work/deeper/..", "own-to-theirs");
+    ASSERT_EQ(::mkdir(path("alice/deeper").c_str(), 0700), 0);
+    for (const char* name : {"work/notes.txt", "work/new.txt", "own-to-theirs/notes.txt"}) {
+        for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
+            EXPECT_EQ(write(path(name), "secret", existing).kind, OutputError::foreignLink) << name;
+        }
+    }
+    EXPECT_EQ(read("alice/notes.txt"), "alice's");
+    EXPECT_EQ(read("alice/new.txt"), "<missing>");
+
+    link("alice", "mine");
+    ASSERT_FALSE(write(path("mine/deeper/../notes.txt"), "mine"));
+    EXPECT_EQ(read("alice/notes.txt"), "mine");
+}
+
+// The folder is resolved once: swapped for a link to elsewhere while the output is written, the
+// output still lands where the path led when it was opened.
+TEST_F(OutputFiles, AFolderSwappedMeanwhileDoesNotRedirectTheOutput) {
+    ASSERT_EQ(::mkdir(path("work").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("elsewhere").c_str(), 0755), 0);
+    for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
+        OutputFile output(path("work/out"), existing);
+        ASSERT_FALSE(output.open());
+        ASSERT_EQ(writeAll(output.descriptor(), "mine", 4), 0);
+        ASSERT_EQ(::rename(path("work").c_str(), path("moved").c_str()), 0);
+        link(path("elsewhere"), "work");
+        ASSERT_FALSE(output.commit());
+        EXPECT_EQ(read("moved/out"), "mine");
+        EXPECT_EQ(read("elsewhere/out"), "<missing>");
+        ASSERT_EQ(::unlink(path("work").c_str()), 0);
+        ASSERT_EQ(::rename(path("moved").c_str(), path("work").c_str()), 0);
+        ASSERT_EQ(::unlink(path("work/out").c_str()), 0);
+    }
+}
+
+// A replaced file keeps its owner and group where the writer may set them (root saving alice's
+// document), and then its permissions; else it becomes the writer's, with the writer's usual
+// permissions. No special bit is ever passed on.
+TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
+    if (!root()) {
+        GTEST_SKIP() << "needs root to give files to another user";
+    }
+    const struct {
+        const char* name;
+        bool writerIsRoot;
+        uid_t owner;
+        mode_t mode;
+        std::pair<uid_t, gid_t> ownerAfter;
+        mode_t modeAfter;
+    } cases[] = {
+        {"root saves the other user's private document",
+         true,
+         otherUser,
+         0600,
+         {otherUser, otherGroup},
+         0600},
+        {"root replaces a set-user-ID program of another's",
+         true,
+         otherUser,
+         06777,
+         {otherUser, otherGroup},
+         0777},
+        {"a user replaces someone else's 6777 file with --force",
+         false,
+         1234,
+         06777,
+         {otherUser, otherGroup},
+         0600},
+        {"a user replaces their own set-group-ID file",
+         false,
+         otherUser,
+         02750,
+         {otherUser, otherGroup},
+         0750},
+    };
+    // A folder everyone may write to, without the sticky bit.
+    ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
+    for (const auto& c : cases) {
+        put("out", "old", c.mode);
+        ASSERT_EQ(::chown(path("out").c_str(), c.owner, c.owner == otherUser ? otherGroup : 1234),
+                  0);
+        ASSERT_EQ(::chmod(path("out").c_str(), c.mode), 0);
+        const std::string out = path("out");
+        if (c.writerIsRoot) {
+            ASSERT_FALSE(write(out, "new")) << c.name;
+        } else {
+            ASSERT_EQ(asOtherUser(077, [&out] { return write(out, "new") ? 1 : 0; }), 0) << c.name;
+        }
+        EXPECT_EQ(read("out"), "new") << c.name;
+        EXPECT_EQ(ownerOf(out), c.ownerAfter) << c.name;
+        EXPECT_EQ(modeOf(out), c.modeAfter) << c.name;
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+    }
 }
 
 } // namespace

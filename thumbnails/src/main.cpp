@@ -2,6 +2,7 @@
 // Usage: veilnote-thumbnailer -s SIZE INPUT OUTPUT
 #include "thumbnail_provider.h"
 #include "veilnote/os/process_hardening.h"
+#include "veilnote/os/temporary_files.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,6 +27,7 @@ int usage(const char* problem) {
 
 int main(int argc, char* argv[]) {
     veilnote::os::hardenProcess("veilnote-thumbnailer");
+    veilnote::os::removeTemporariesOnSignals();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 

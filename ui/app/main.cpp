@@ -1,5 +1,6 @@
 // Veilnote: the editor of encrypted text documents.
 #include "veilnote/os/process_hardening.h"
+#include "veilnote/os/temporary_files.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/typing/session_desktop.h"
 #include "veilnote/ui/document_prompts.h"
@@ -49,6 +50,7 @@ void setIdentity() {
 
 int main(int argc, char* argv[]) {
     veilnote::os::hardenProcess("veilnote");
+    veilnote::os::removeTemporariesOnSignals();
     QCommandLineParser parser;
     describe(parser);
     if (asksForInformation(argc, argv)) {

@@ -1,13 +1,16 @@
 #include "veilnote/os/output_file.h"
 #include "veilnote/os/system_message.h"
+#include "veilnote/os/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace veilnote::os {
 namespace {
@@ -61,6 +64,98 @@ std::string readLinkAt(int dirFd, const std::string& name) {
     }
 }
 
+// An O_PATH descriptor that closes itself.
+class PathFd {
+public:
+    explicit PathFd(int fd = -1) : fd_(fd) {}
+    PathFd(const PathFd&) = delete;
+    PathFd& operator=(const PathFd&) = delete;
+    ~PathFd() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+int openRoot() {
+    return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens the folder `folder` names, relative to `base` when it is relative, one component at a
+// time: a symbolic link on the way is followed only when its owner could have written its
+// target anyway. `linksLeft` counts the links followed, as the kernel does. The descriptor goes
+// to `out`.
+OutputError openFolder(int base, const std::string& folder, int& linksLeft, int& out) {
+    std::deque<std::string> parts;
+    auto take = [&parts](const std::string& path, bool atFront) {
+        std::deque<std::string> split;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t slash = path.find('/', start);
+            const std::size_t end = slash == std::string::npos ? path.size() : slash;
+            if (end > start && path.compare(start, end - start, ".") != 0) {
+                split.push_back(path.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        if (atFront) {
+            parts.insert(parts.begin(), split.begin(), split.end());
+        } else {
+            parts.insert(parts.end(), split.begin(), split.end());
+        }
+    };
+    PathFd current(!folder.empty() && folder.front() == '/'
+                       ? openRoot()
+                       : ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0) {
+        return OutputError::fromErrno(errno);
+    }
+    take(folder, false);
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        const int next =
+            ::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            current.reset(next);
+            continue;
+        }
+        const int error = errno;
+        struct stat entry {};
+        if ((error != ENOTDIR && error != ELOOP) ||
+            ::fstatat(current.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(entry.st_mode)) {
+            return OutputError::fromErrno(error);
+        }
+        if (!trustedOwner(entry.st_uid)) {
+            return OutputError{OutputError::foreignLink, 0};
+        }
+        if (--linksLeft < 0) {
+            return OutputError::fromErrno(ELOOP);
+        }
+        const std::string text = readLinkAt(current.get(), part);
+        if (text.empty()) {
+            return OutputError::fromErrno(ENOENT);
+        }
+        if (text.front() == '/') {
+            current.reset(openRoot());
+            if (current.get() < 0) {
+                return OutputError::fromErrno(errno);
+            }
+        }
+        take(text, true);
+    }
+    out = current.release();
+    return {};
+}
+
 // Permissions for a new file: what open(2) would give with mode 0666 under the umask. Read
 // from /proc rather than set and restored with umask(2), which would race with other threads.
 unsigned newFileMode() {
@@ -102,6 +197,8 @@ std::string OutputError::message() const {
         return "refusing to create a file through a dangling symbolic link";
     case foreignLink:
         return "refusing to follow a symbolic link owned by another user";
+    case swapped:
+        return "refusing to write: the output was replaced while it was opened";
     }
     return {};
 }
@@ -123,26 +220,33 @@ OutputError OutputFile::open() {
     return inPlace_ ? OutputError{} : createTemporary();
 }
 
-// Follows the last component of the path, link by link, to the folder and name that will
+// Follows the path, folder by folder and link by link, to the folder and name that will
 // receive the file, or to the device that is written in place.
 OutputError OutputFile::resolve() {
     std::string path = path_;
     bool followedLink = false;
+    int linksLeft = maximumLinks;
     struct stat expected {}; // what the first followed link leads to, for the end of the road
-    for (int hop = 0; hop <= maximumLinks; ++hop) {
+    for (;;) {
         SplitPath parts;
         if (!split(path, parts)) {
             return OutputError::fromErrno(path.empty() ? ENOENT : EISDIR);
         }
+        // A link's text is read relative to the folder it is in.
+        int folder = -1;
+        const int base = dirFd_ >= 0 ? dirFd_ : AT_FDCWD;
+        const OutputError opened = openFolder(base, parts.folder, linksLeft, folder);
         if (dirFd_ >= 0) {
             ::close(dirFd_);
+            dirFd_ = -1;
         }
-        dirFd_ = ::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd_ < 0) {
+        if (opened) {
             // A link into a folder that does not exist leads nowhere as well.
-            return followedLink && errno == ENOENT ? OutputError{OutputError::danglingLink, 0}
-                                                   : OutputError::fromErrno(errno);
+            return followedLink && opened.kind == OutputError::system && opened.code == ENOENT
+                       ? OutputError{OutputError::danglingLink, 0}
+                       : opened;
         }
+        dirFd_ = folder;
         name_ = parts.name;
 
         struct stat entry {};
@@ -162,6 +266,9 @@ OutputError OutputFile::resolve() {
             if (!trustedOwner(entry.st_uid)) {
                 return OutputError{OutputError::foreignLink, 0};
             }
+            if (--linksLeft < 0) {
+                return OutputError::fromErrno(ELOOP);
+            }
             struct stat target {};
             if (::fstatat(dirFd_, name_.c_str(), &target, 0) == 0) {
                 if (S_ISDIR(target.st_mode)) {
@@ -169,12 +276,7 @@ OutputError OutputFile::resolve() {
                 }
                 if (isSpecial(target.st_mode)) {
                     // /dev/stdout and the like lead through /proc links whose text is no path.
-                    fd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-                    if (fd_ < 0) {
-                        return OutputError::fromErrno(errno);
-                    }
-                    inPlace_ = true;
-                    return {};
+                    return openInPlace(name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, target);
                 }
                 if (!followedLink) {
                     expected = target;
@@ -185,23 +287,17 @@ OutputError OutputFile::resolve() {
             // Leading nowhere: the walk goes on link by link, so that a link of another user
             // on the way is named as such, and ends as dangling otherwise.
             followedLink = true;
-            const std::string text = readLinkAt(dirFd_, name_);
-            if (text.empty()) {
+            path = readLinkAt(dirFd_, name_);
+            if (path.empty()) {
                 return OutputError::fromErrno(errno != 0 ? errno : ENOENT);
             }
-            path = text.front() == '/' ? text : parts.folder + '/' + text;
             continue;
         }
         if (S_ISDIR(entry.st_mode)) {
             return OutputError::fromErrno(EISDIR);
         }
         if (isSpecial(entry.st_mode)) {
-            fd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd_ < 0) {
-                return OutputError::fromErrno(errno);
-            }
-            inPlace_ = true;
-            return {};
+            return openInPlace(name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, entry);
         }
         // A regular file.
         if (followedLink && (entry.st_dev != expected.st_dev || entry.st_ino != expected.st_ino)) {
@@ -213,11 +309,30 @@ OutputError OutputFile::resolve() {
         if (::faccessat(dirFd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
             return OutputError::fromErrno(errno);
         }
-        finalMode_ = entry.st_mode & 07777;
+        ownerId_ = entry.st_uid;
+        groupId_ = entry.st_gid;
+        replacedMode_ = entry.st_mode & 0777;
         replacesFile_ = true;
         return {};
     }
-    return OutputError::fromErrno(ELOOP);
+}
+
+// Opens the device or pipe looked at as `seen`, and writes to it only if that is what was
+// opened: another user may swap the name for a link to a file of the victim's meanwhile.
+OutputError OutputFile::openInPlace(const char* name, int flags, const struct stat& seen) {
+    fd_ = ::openat(dirFd_, name, flags);
+    if (fd_ < 0) {
+        return OutputError::fromErrno(errno);
+    }
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || !isSpecial(opened.st_mode) ||
+        (opened.st_mode & S_IFMT) != (seen.st_mode & S_IFMT) || opened.st_dev != seen.st_dev ||
+        opened.st_ino != seen.st_ino || opened.st_rdev != seen.st_rdev) {
+        closeDescriptor();
+        return OutputError{OutputError::swapped, 0};
+    }
+    inPlace_ = true;
+    return {};
 }
 
 OutputError OutputFile::createTemporary() {
@@ -232,12 +347,18 @@ OutputError OutputFile::createTemporary() {
     // A file system without unnamed files: a hidden name of our own, readable by nobody else.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "." + name_ + "." + randomSuffix();
+        // Known to the signal handlers before it exists, whichever thread a signal lands on.
+        // (Should the name be taken meanwhile, a signal would remove the file of that name: of
+        // someone who guessed 8 random characters, and theirs alone.)
+        const int token = registerTemporary(dirFd_, name.c_str());
         fd_ = ::openat(dirFd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
                        0600);
         if (fd_ >= 0) {
             temporaryName_ = std::move(name);
+            temporaryToken_ = token;
             return {};
         }
+        unregisterTemporary(token);
         if (errno != EEXIST) {
             return OutputError::fromErrno(errno);
         }
@@ -254,6 +375,7 @@ OutputError OutputFile::commit() {
         closeDescriptor();
         return {};
     }
+    keepOwner();
     if (::fchmod(fd_, static_cast<mode_t>(finalMode_)) != 0 || ::fdatasync(fd_) != 0) {
         const int error = errno;
         discard();
@@ -265,8 +387,27 @@ OutputError OutputFile::commit() {
     }
     committed_ = true;
     temporaryName_.clear();
+    unregisterTemporary(std::exchange(temporaryToken_, -1));
     closeDescriptor();
     return {};
+}
+
+// A replaced file stays its owner's where the writer may give it to them (root saving alice's
+// document, or alice her own): then it keeps its permissions. Otherwise it is the writer's now,
+// and gets the writer's usual permissions, not those someone else chose for their own file.
+// Special bits are never passed on: a file written here is no program of anyone's.
+void OutputFile::keepOwner() {
+    if (!replacesFile_) {
+        return;
+    }
+    bool kept = false;
+    if (ownerId_ == ::geteuid()) {
+        (void)::fchown(fd_, static_cast<uid_t>(-1), groupId_); // a group of another's: left
+        kept = true;
+    } else {
+        kept = ::fchown(fd_, ownerId_, groupId_) == 0;
+    }
+    finalMode_ = kept ? replacedMode_ : newFileMode();
 }
 
 // rename(2) and link(2) never follow a link at the destination: whatever is planted at the
@@ -318,15 +459,20 @@ OutputError OutputFile::putInPlace() {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = "." + name_ + "." + randomSuffix();
+        // The complete file has a name for a moment: a signal then removes it first.
+        const int token = registerTemporary(dirFd_, name.c_str());
         const int error = linkTo(name);
-        if (error == EEXIST) {
-            continue;
-        }
         if (error != 0) {
+            unregisterTemporary(token);
+            if (error == EEXIST) {
+                continue;
+            }
             return OutputError::fromErrno(error);
         }
-        if (::renameat(dirFd_, name.c_str(), dirFd_, name_.c_str()) != 0) {
-            const int renameError = errno;
+        const int renamed = ::renameat(dirFd_, name.c_str(), dirFd_, name_.c_str());
+        const int renameError = errno;
+        unregisterTemporary(token);
+        if (renamed != 0) {
             ::unlinkat(dirFd_, name.c_str(), 0);
             return OutputError::fromErrno(renameError);
         }
@@ -344,6 +490,7 @@ void OutputFile::discard() {
         ::unlinkat(dirFd_, temporaryName_.c_str(), 0);
         temporaryName_.clear();
     }
+    unregisterTemporary(std::exchange(temporaryToken_, -1));
 }
 
 void OutputFile::closeDescriptor() {

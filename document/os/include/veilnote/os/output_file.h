@@ -1,16 +1,26 @@
 // Writing an output file so that the path cannot be turned against the user who writes it:
 //   - the result appears only complete, written to an unnamed (or private, mode 0600) temporary
-//     file beside the target and put in place in one step once it is on disk;
-//   - a symbolic link owned by another user is never followed, and nothing is ever created
-//     through a dangling link; links of the user's own (or root's) lead to their target;
+//     file beside the target and put in place in one step once it is on disk; a signal that
+//     ends the program removes a named temporary first (temporary_files.h);
+//   - a symbolic link owned by another user is never followed, in the folders of the path or at
+//     its end, and nothing is ever created through a dangling link; links of the user's own (or
+//     root's) lead to their target;
+//   - the folder is resolved once: every later step is relative to it, so a folder swapped
+//     meanwhile cannot redirect the output;
 //   - unless replacing is allowed, the output is put in place only if nothing is at the path at
 //     that moment, so a file that appeared meanwhile is left alone;
-//   - a device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
+//   - a replaced file keeps its owner and group where the writer may set them, and then its
+//     permissions; otherwise it becomes the writer's, with the writer's usual permissions. Set-
+//     user-ID, set-group-ID and sticky bits are never passed on;
+//   - a device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced, and only
+//     if what was opened is the very device or pipe that was looked at.
 // Plain POSIX: no Qt, no exceptions.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+struct stat;
 
 namespace veilnote::os {
 
@@ -26,7 +36,8 @@ struct OutputError {
         system,       // `code` holds the errno value
         exists,       // something is at the path, and replacing was not allowed
         danglingLink, // the path is a symbolic link to nothing
-        foreignLink,  // the path is a symbolic link owned by another user
+        foreignLink,  // the path leads through a symbolic link owned by another user
+        swapped,      // what the path names changed between looking at it and opening it
     };
     Kind kind = none;
     int code = 0;
@@ -58,7 +69,9 @@ public:
 
 private:
     OutputError resolve();
+    OutputError openInPlace(const char* name, int flags, const struct stat& seen);
     OutputError createTemporary();
+    void keepOwner();
     OutputError putInPlace();
     void closeDescriptor();
 
@@ -67,11 +80,16 @@ private:
     int dirFd_ = -1;
     std::string name_;          // the final name in dirFd_
     std::string temporaryName_; // a named temporary file, when the file system has no unnamed ones
+    int temporaryToken_ = -1;   // its registration, for removal on a signal
     int fd_ = -1;
     unsigned finalMode_ = 0;
     bool inPlace_ = false;
     bool replacesFile_ = false;
     bool committed_ = false;
+    // The file replaced: its owner, group and permissions.
+    unsigned ownerId_ = 0;
+    unsigned groupId_ = 0;
+    unsigned replacedMode_ = 0;
 };
 
 // Writes all the bytes to a descriptor, across short writes and interruptions; 0 or errno.

@@ -1,0 +1,19 @@
+// The temporary files that stand beside an output while it is written (where the file system
+// has no unnamed ones, and for the moment a replacement takes its name) are removed when
+// SIGINT, SIGTERM or SIGHUP ends the program, before it ends: only SIGKILL can leave one.
+#pragma once
+
+namespace veilnote::os {
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP (a signal the program was told to
+// ignore stays ignored). Each ends the program as it would have, after removing the
+// temporaries. Called once, at the start of every program that writes outputs.
+void removeTemporariesOnSignals();
+
+// A temporary file named `name` in the folder `folderFd` (which stays open meanwhile), to be
+// removed should a signal end the program: the returned token ends that (-1 when too many are
+// being written at once; the file is then not removed by a signal).
+int registerTemporary(int folderFd, const char* name);
+void unregisterTemporary(int token);
+
+} // namespace veilnote::os

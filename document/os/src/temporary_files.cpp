@@ -1,0 +1,83 @@
+#include "veilnote/os/temporary_files.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace veilnote::os {
+namespace {
+
+// Outputs written at the same moment: a handful at most (a save, the Tools window's job).
+constexpr int slotCount = 32;
+constexpr std::size_t nameSize = 256;
+
+enum State : int { freeSlot, filling, active };
+
+// Read by the signal handler: nothing here allocates, and a slot counts only once it is whole.
+struct Slot {
+    std::atomic<int> state{freeSlot};
+    int folderFd = -1;
+    char name[nameSize] = {};
+};
+Slot slots[slotCount];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads slots lock-free");
+
+void removeAndEnd(int signalNumber) {
+    for (Slot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == active) {
+            ::unlinkat(slot.folderFd, slot.name, 0);
+        }
+    }
+    // What the signal would have done without us: end the program, as a signal.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    ::sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(signalNumber, &defaultAction, nullptr);
+    ::raise(signalNumber);
+}
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+} // namespace
+
+void removeTemporariesOnSignals() {
+    for (const int signalNumber : endingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            continue; // nohup and the like: the program goes on
+        }
+        struct sigaction action {};
+        action.sa_handler = &removeAndEnd;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int registerTemporary(int folderFd, const char* name) {
+    if (std::strlen(name) >= nameSize) {
+        return -1;
+    }
+    for (int i = 0; i < slotCount; ++i) {
+        int expected = freeSlot;
+        if (slots[i].state.compare_exchange_strong(expected, filling, std::memory_order_acq_rel)) {
+            slots[i].folderFd = folderFd;
+            std::strncpy(slots[i].name, name, nameSize - 1);
+            slots[i].name[nameSize - 1] = '\0';
+            slots[i].state.store(active, std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporary(int token) {
+    if (token >= 0 && token < slotCount) {
+        slots[token].state.store(freeSlot, std::memory_order_release);
+    }
+}
+
+} // namespace veilnote::os

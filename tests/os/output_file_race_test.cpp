@@ -1,0 +1,84 @@
+// Output files against another user who swaps what a name is between the moment it is looked at
+// and the moment it is opened: openat is interposed to make the swap at exactly that moment.
+#include "scratch_folder.h"
+#include "veilnote/os/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// When the output is opened for writing in place, the name is first exchanged with this one.
+int swapFolder = -1;
+std::string swapName;
+std::string swapWith;
+} // namespace
+
+extern "C" int openat(int dirFd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+    }
+    if ((flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_PATH)) == 0 &&
+        (flags & O_TMPFILE) != O_TMPFILE && !swapName.empty() && swapName == path) {
+        ::syscall(SYS_renameat2, swapFolder, swapName.c_str(), swapFolder, swapWith.c_str(),
+                  RENAME_EXCHANGE);
+        swapName.clear();
+    }
+    return static_cast<int>(::syscall(SYS_openat, dirFd, path, flags, mode));
+}
+
+namespace veilnote::os {
+namespace {
+
+class SwappedOutputs : public ::testing::Test, protected test::ScratchFolder {
+protected:
+    void TearDown() override {
+        if (swapFolder >= 0) {
+            ::close(swapFolder);
+            swapFolder = -1;
+        }
+        swapName.clear();
+    }
+    // `name` becomes `with` just before it is opened to be written in place.
+    void swapOnOpen(const std::string& name, const std::string& with) {
+        swapFolder = ::open(dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        swapName = name;
+        swapWith = with;
+    }
+};
+
+// A pipe (or a device) is written in place; swapped meanwhile for a hard link to the victim's
+// file, the victim's file is not written: neither ciphertext over it nor plaintext into it.
+TEST_F(SwappedOutputs, APipeSwappedForAFileIsNotWritten) {
+    for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
+        put("victim", "victim's own", 0600);
+        ASSERT_EQ(::mkfifo(path("out").c_str(), 0666), 0);
+        ASSERT_EQ(::link(path("victim").c_str(), path("planted").c_str()), 0);
+        swapOnOpen("out", "planted");
+        const std::string secret = "decrypted text";
+        const OutputError error =
+            writeWholeFile(path("out"), secret.data(), secret.size(), existing);
+        EXPECT_EQ(error.kind, OutputError::swapped) << error.message();
+        EXPECT_EQ(read("victim"), "victim's own");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path("planted").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap happened";
+        for (const char* name : {"victim", "out", "planted"}) {
+            ASSERT_EQ(::unlink(path(name).c_str()), 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace veilnote::os
