@@ -6,6 +6,7 @@
 #include "veilnote/document/document_file.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
+#include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/lock_triggers.h"
 #include "veilnote/ui/password_view_document.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,6 +28,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace veilnote;
 using test::sheetOf;
@@ -34,6 +41,49 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* sessionPath = "/org/freedesktop/login1/session/c7";
+
+// The time, moved by the test: scheduled work runs once the time it waits for has come.
+class ManualClock final : public typing::Clock {
+public:
+    std::chrono::steady_clock::time_point now() override { return now_; }
+    void schedule(std::chrono::milliseconds delay, std::function<void()> work) override {
+        queue_.emplace_back(now_ + delay, std::move(work));
+    }
+    void advance(std::chrono::milliseconds by) {
+        const auto until = now_ + by;
+        for (;;) {
+            auto next =
+                std::min_element(queue_.begin(), queue_.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (next == queue_.end() || next->first > until) {
+                break;
+            }
+            auto [when, work] = std::move(*next);
+            queue_.erase(next);
+            now_ = when;
+            work();
+        }
+        now_ = until;
+    }
+
+private:
+    std::chrono::steady_clock::time_point now_{};
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> queue_;
+};
+
+// Everything sent on the test's D-Bus connections so far has been handled on every side: a
+// blocking call to the bus from each connection returns after all that reached it before, and
+// the events it queued are then delivered. A few rounds, for answers to answers.
+void settleBuses(const QList<QDBusConnection>& connections) {
+    for (int round = 0; round < 3; ++round) {
+        for (const QDBusConnection& connection : connections) {
+            connection.call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        }
+        QCoreApplication::processEvents();
+    }
+}
 
 // logind as far as Veilnote asks it: where this process's session is.
 class FakeLogind : public QObject {
@@ -240,18 +290,87 @@ private slots:
 
     void aTimeWithoutInputLocks() {
         QCOMPARE(idleLockTimeout(QSettings()), 300s);
-        LockTriggers triggers(1s, QDBusConnection(QString()), QDBusConnection(QString()));
+        ManualClock clock;
+        LockTriggers triggers(1s, QDBusConnection(QString()), QDBusConnection(QString()), clock);
+        int locks = 0;
+        connect(&triggers, &LockTriggers::lockRequested, this, [&locks] { ++locks; });
         connect(&triggers, &LockTriggers::lockRequested, app_.get(), &VeilnoteApp::lockAll);
         DocumentWindow* window = editedWindow(QStringLiteral("idle"), QStringLiteral("pw"));
         QVERIFY(window != nullptr);
         // Typing keeps it open ...
         for (int i = 0; i < 6; ++i) {
-            QTest::qWait(300);
+            clock.advance(300ms);
             QTest::keyClick(window->contentView()->textArea(), Qt::Key_A);
         }
         QVERIFY(!window->isLocked());
-        // ... and a second without any locks it.
-        QTRY_VERIFY_WITH_TIMEOUT(window->isLocked(), 3000);
+        // ... and a second without any locks it, once.
+        clock.advance(999ms);
+        QVERIFY(!window->isLocked());
+        clock.advance(1ms);
+        QVERIFY(window->isLocked());
+        QCOMPARE(locks, 1);
+        clock.advance(999ms);
+        QCOMPARE(locks, 1);
+    }
+
+    // A lock that comes while a question or a file dialog is open over a window (the idle lock,
+    // the screen saver, while the user is away) answers it Cancel and locks the window then,
+    // instead of leaving the text in view until someone answers.
+    void aLockClosesOpenDialogs_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("Save changes? on closing") << 0;
+        QTest::newRow("Save As") << 1;
+        QTest::newRow("Go to Line") << 2;
+    }
+    void aLockClosesOpenDialogs() {
+        QFETCH(int, action);
+        DialogPrompts dialogs;
+        VeilnoteApp app(dialogs);
+        DocumentWindow* window = app.newDocument();
+        QVERIFY(answerSheet(window, QStringLiteral("pw")));
+        window->contentView()->textArea()->insertPlainText(QStringLiteral("in view"));
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        // The lock comes from the event loop of the dialog, as the idle lock does. Should the
+        // dialog outlive it, the test answers it, so as to fail rather than hang.
+        QTimer lockWhenAsked;
+        lockWhenAsked.setInterval(10);
+        bool locked = false;
+        bool outlivedTheLock = false;
+        connect(&lockWhenAsked, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || qobject_cast<PasswordViewDocument*>(dialog) != nullptr) {
+                return;
+            }
+            if (!locked) {
+                locked = true;
+                app.lockAll();
+            } else {
+                outlivedTheLock = true;
+                dialog->reject();
+            }
+        });
+        lockWhenAsked.start();
+        switch (action) {
+        case 0:
+            QVERIFY(!window->close());
+            break;
+        case 1:
+            QVERIFY(!window->saveAs());
+            break;
+        default:
+            QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+            break;
+        }
+        lockWhenAsked.stop();
+        QVERIFY(locked);
+        QVERIFY2(!outlivedTheLock, "the lock closes the dialog");
+        QTRY_VERIFY(window->isLocked());
+        // What is left open is the sheet that asks for the password again.
+        QTRY_VERIFY(window->contentView()->passwordSheet() != nullptr);
+        QCOMPARE(QApplication::activeModalWidget(), window->contentView()->passwordSheet());
+        QVERIFY2(window->isWindowModified(), "the edit is sealed, not lost");
+        window->setWindowModified(false); // closes without asking again
+        app.closeAll();
     }
 
     void theDesktopsLockSignalsLock() {
@@ -272,7 +391,9 @@ private slots:
         LockTriggers triggers(0s, QDBusConnection::sessionBus(), asSystem);
         int locks = 0;
         connect(&triggers, &LockTriggers::lockRequested, this, [&locks] { ++locks; });
-        QTest::qWait(200); // the session's path is asked for asynchronously
+        const QList<QDBusConnection> buses{QDBusConnection::sessionBus(), logindBus, emitter,
+                                           asSystem};
+        settleBuses(buses); // the session's path is asked for asynchronously
 
         const struct {
             const char* name;
@@ -346,7 +467,7 @@ private slots:
                 QLatin1String(s.path), QLatin1String(s.interface), QLatin1String(s.member));
             message.setArguments(s.arguments);
             QVERIFY(s.bus->send(message));
-            QTest::qWait(200);
+            settleBuses(buses);
             QVERIFY2(locks == before + (s.locks ? 1 : 0), s.name);
         }
         logindBus.unregisterService(QStringLiteral("org.freedesktop.login1"));

@@ -6,6 +6,7 @@
 #include "scripted_prompts.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_window.h"
+#include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -76,6 +78,31 @@ class MemoryScanTest : public QObject {
         return true;
     }
 
+    // Another program pastes what this one holds on the clipboard, in `format`; what it got
+    // goes nowhere (reading it would put a copy in this process).
+    static bool pasteElsewhere(const char* format) {
+        QProcess paste;
+        paste.setStandardOutputFile(QProcess::nullDevice());
+        paste.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"),
+                     QStringLiteral("clipboard"), QStringLiteral("-t"), QLatin1String(format)});
+        // The event loop runs meanwhile: this process answers the request.
+        return QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; }, 30000) &&
+               paste.exitStatus() == QProcess::NormalExit && paste.exitCode() == 0;
+    }
+
+    // A new window with `text` typed into it under `password`.
+    DocumentWindow* typedWindow(VeilnoteApp& app, const test::MaskedSecret& text,
+                                const test::MaskedSecret& password) {
+        DocumentWindow* window = app.newDocument();
+        if (!unlock(window, password, true) ||
+            !QTest::qWaitFor([&] { return QApplication::activeWindow() == window; })) {
+            return nullptr;
+        }
+        type(window->contentView()->textArea(), text);
+        return window;
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -115,6 +142,105 @@ private slots:
         const auto closed = copies("after closing", text, password);
         QCOMPARE(closed.first, std::size_t{0});
         QCOMPARE(closed.second, std::size_t{0});
+    }
+
+    // What was searched for is words of the document: Lock forgets the find and replace fields,
+    // their undo history included.
+    void lockForgetsTheFindBar() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        const auto text = test::MaskedSecret::random(40, 21);
+        const auto term = test::MaskedSecret::random(20, 22);
+        const auto replacement = test::MaskedSecret::random(20, 23);
+        const auto password = test::MaskedSecret::random(16, 24);
+        test::ScriptedPrompts prompts;
+        VeilnoteApp app(prompts);
+        DocumentWindow* window = typedWindow(app, text, password);
+        QVERIFY(window != nullptr);
+        QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier); // Replace
+        auto* bar = window->findChild<FindBar*>();
+        QVERIFY(bar != nullptr);
+        QTRY_VERIFY(bar->findField()->hasFocus());
+        type(bar->findField(), term);
+        QTest::keyClick(bar->findField(), Qt::Key_Return);
+        type(bar->replaceField(), replacement);
+        QTest::keyClick(bar->findField(), Qt::Key_Escape);
+        QVERIFY(copies("searched", term, replacement).first >= 1);
+
+        app.lockAll();
+        const auto locked = copies("after Lock", term, replacement);
+        QCOMPARE(locked.first, std::size_t{0});
+        QCOMPARE(locked.second, std::size_t{0});
+        QVERIFY(bar->findField()->text().isEmpty());
+        QVERIFY(!bar->findField()->isUndoAvailable());
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app.closeAll();
+    }
+
+    // Another program pastes the copied text (as HTML, or as a long plain text): what the X11
+    // transfer left behind in this process goes with Lock.
+    void lockLeavesNothingOfAPasteElsewhere_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("length");
+        QTest::newRow("as HTML") << QByteArray("text/html") << 48;
+        QTest::newRow("1.4 KB as UTF8_STRING") << QByteArray("UTF8_STRING") << 1400;
+    }
+    void lockLeavesNothingOfAPasteElsewhere() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+            QSKIP("needs X11 and xclip");
+        }
+        QFETCH(QByteArray, format);
+        QFETCH(int, length);
+        const auto text = test::MaskedSecret::random(static_cast<std::size_t>(length), 31);
+        const auto password = test::MaskedSecret::random(16, 32);
+        test::ScriptedPrompts prompts;
+        VeilnoteApp app(prompts);
+        DocumentWindow* window = typedWindow(app, text, password);
+        QVERIFY(window != nullptr);
+        QPlainTextEdit* area = window->contentView()->textArea();
+        area->selectAll();
+        area->copy();
+        QVERIFY(pasteElsewhere(format.constData()));
+
+        app.lockAll();
+        const auto locked = copies("after a paste and Lock", text, password);
+        QCOMPARE(locked.first, std::size_t{0});
+        QCOMPARE(locked.second, std::size_t{0});
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app.closeAll();
+    }
+
+    // A window that closes takes back what it put on the clipboard, while another window stays.
+    void aClosingWindowTakesBackItsCopies() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        const auto first = test::MaskedSecret::random(40, 41);
+        const auto second = test::MaskedSecret::random(40, 42);
+        const auto password = test::MaskedSecret::random(16, 43);
+        test::ScriptedPrompts prompts;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        VeilnoteApp app(prompts);
+        DocumentWindow* copiedFrom = typedWindow(app, first, password);
+        QVERIFY(copiedFrom != nullptr);
+        QPlainTextEdit* area = copiedFrom->contentView()->textArea();
+        area->selectAll();
+        area->copy();
+        DocumentWindow* stays = typedWindow(app, second, password);
+        QVERIFY(stays != nullptr);
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+
+        QVERIFY(copiedFrom->close());
+        QTRY_VERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        const auto closed = copies("after closing the first", first, password);
+        QCOMPARE(closed.first, std::size_t{0});
+        QVERIFY(copies("the second stays", second, password).first >= 1);
+        app.closeAll();
     }
 };
 

@@ -169,4 +169,8 @@ void ContentView::paintEvent(QPaintEvent*) {
     painter.drawImage(pictureRect(), picture_);
 }
 
+void ContentView::takeBackCopies() {
+    static_cast<SecretTextEdit*>(textArea_)->takeBackCopies();
+}
+
 } // namespace veilnote

@@ -7,6 +7,7 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/find_bar.h"
+#include "veilnote/ui/secret_clipboard.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -128,7 +129,7 @@ void DocumentWindow::lock() {
     editedWhenLocked_ = edited;
     unlock_->setEnabled(true);
     changePassword_->setEnabled(false);
-    findBar_->hide();
+    findBar_->forget();
 }
 
 bool DocumentWindow::isLocked() const {
@@ -306,21 +307,28 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (settings_ != nullptr) {
         settings_->setWindowGeometry(saveGeometry());
     }
-    if (!isWindowModified()) {
+    if (isWindowModified()) {
+        const BusyScope busy(*this);
+        switch (prompts_.askSaveChanges(this, displayName())) {
+        case DocumentPrompts::CloseAnswer::save:
+            event->setAccepted(save());
+            break;
+        case DocumentPrompts::CloseAnswer::discard:
+            event->accept();
+            break;
+        case DocumentPrompts::CloseAnswer::cancel:
+            event->ignore();
+            break;
+        }
+    } else {
         event->accept();
-        return;
     }
-    const BusyScope busy(*this);
-    switch (prompts_.askSaveChanges(this, displayName())) {
-    case DocumentPrompts::CloseAnswer::save:
-        event->setAccepted(save());
-        break;
-    case DocumentPrompts::CloseAnswer::discard:
-        event->accept();
-        break;
-    case DocumentPrompts::CloseAnswer::cancel:
-        event->ignore();
-        break;
+    if (event->isAccepted()) {
+        // Nothing of the document outlives its window: not its words in the find fields, not
+        // what it put on the clipboard.
+        findBar_->forget();
+        content_->takeBackCopies();
+        scrubClipboardTransfers();
     }
 }
 

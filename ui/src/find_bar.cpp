@@ -195,6 +195,14 @@ int FindBar::replaceAll() {
     return count;
 }
 
+void FindBar::forget() {
+    // setText, not clear(): clear() keeps what it removed in the field's undo history.
+    find_->setText(QString());
+    replace_->setText(QString());
+    markNotFound(false);
+    hide();
+}
+
 void FindBar::markNotFound(bool notFound) {
     QPalette palette = find_->palette();
     palette.setColor(QPalette::Base,

@@ -45,14 +45,12 @@ std::chrono::seconds idleLockTimeout(const QSettings& settings) {
 }
 
 LockTriggers::LockTriggers(std::chrono::seconds idleTimeout, QDBusConnection sessionBus,
-                           QDBusConnection systemBus, QObject* parent)
-    : QObject(parent), sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)) {
+                           QDBusConnection systemBus, typing::Clock& clock, QObject* parent)
+    : QObject(parent), idleTimeout_(idleTimeout), clock_(clock), lastInput_(clock.now()),
+      sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)) {
     if (idleTimeout.count() > 0) {
-        idle_.setSingleShot(true);
-        idle_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout));
-        connect(&idle_, &QTimer::timeout, this, &LockTriggers::lockRequested);
-        idle_.start();
         QCoreApplication::instance()->installEventFilter(this);
+        checkIdleAfter(idleTimeout_);
     }
     watchScreenSavers();
     watchLogind();
@@ -60,9 +58,31 @@ LockTriggers::LockTriggers(std::chrono::seconds idleTimeout, QDBusConnection ses
 
 bool LockTriggers::eventFilter(QObject* watched, QEvent* event) {
     if (isUserInput(event->type())) {
-        idle_.start();
+        lastInput_ = clock_.now();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void LockTriggers::checkIdleAfter(std::chrono::steady_clock::duration wait) {
+    // Rounded up: a check a millisecond early would only look again.
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    clock_.schedule(delay, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) {
+            checkIdle();
+        }
+    });
+}
+
+void LockTriggers::checkIdle() {
+    const auto idle = clock_.now() - lastInput_;
+    if (idle < idleTimeout_) {
+        checkIdleAfter(idleTimeout_ - idle);
+        return;
+    }
+    // Once per stretch without input: the next after another whole timeout.
+    lastInput_ = clock_.now();
+    checkIdleAfter(idleTimeout_);
+    emit lockRequested();
 }
 
 void LockTriggers::watchScreenSavers() {

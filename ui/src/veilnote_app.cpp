@@ -5,11 +5,13 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
+#include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/password_view_modal.h"
 #include "veilnote/ui/secret_clipboard.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -31,7 +33,9 @@ VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, QObject* parent)
 
 VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSettings> settings,
                          QObject* parent)
-    : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {}
+    : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {
+    watchClipboardTransfers();
+}
 
 int VeilnoteApp::start(const QStringList& paths) {
     if (paths.isEmpty()) {
@@ -193,6 +197,17 @@ bool VeilnoteApp::closeAll() {
 }
 
 void VeilnoteApp::lockAll() {
+    // A question or a file dialog open over a window would hold its lock back, and its text in
+    // view, until someone answers: each is answered Cancel, its window locks as the dialog's
+    // loop ends. A save already writing finishes first (the window is busy until then).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible() &&
+            qobject_cast<PasswordViewDocument*>(dialog) == nullptr &&
+            qobject_cast<PasswordViewModal*>(dialog) == nullptr) {
+            dialog->reject();
+        }
+    }
     for (DocumentWindow* window : windows()) {
         window->lock();
     }

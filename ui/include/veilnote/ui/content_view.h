@@ -46,6 +46,9 @@ public:
     QPlainTextEdit* textArea() const { return textArea_; }
     PasswordViewDocument* passwordSheet() const { return sheet_; }
 
+    // Takes back from the clipboard and the X11 selection what the text area put there.
+    void takeBackCopies();
+
     // The actions of the window toolbar, in order.
     QList<QAction*> typeActions() const { return typeActions_; }
 

@@ -31,6 +31,9 @@ public:
     bool replaceCurrent();
     // Replaces every match in one step that one undo takes back; the number replaced.
     int replaceAll();
+    // Empties both fields, their undo history included, and hides the bar: on Lock and when the
+    // window closes, since what was searched for is words of the document.
+    void forget();
 
     QLineEdit* findField() const { return find_; }
     QLineEdit* replaceField() const { return replace_; }

@@ -6,11 +6,13 @@
 //     (Manager.PrepareForSleep(true)), on the system bus.
 #pragma once
 
+#include "veilnote/typing/desktop.h"
+
 #include <QDBusConnection>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 class QDBusPendingCallWatcher;
 class QSettings;
@@ -28,9 +30,10 @@ class LockTriggers : public QObject {
 
 public:
     // Watches the application's input and the given buses (the session and system buses of
-    // the desktop; a test hands in buses of its own).
+    // the desktop; a test hands in buses of its own). The time without input runs on `clock`.
     LockTriggers(std::chrono::seconds idleTimeout, QDBusConnection sessionBus,
-                 QDBusConnection systemBus, QObject* parent = nullptr);
+                 QDBusConnection systemBus, typing::Clock& clock = typing::eventLoopClock(),
+                 QObject* parent = nullptr);
 
 signals:
     void lockRequested();
@@ -44,11 +47,17 @@ private slots:
     void prepareForSleep(bool sleeping);
 
 private:
+    // Looks again once the time without input could have run out.
+    void checkIdleAfter(std::chrono::steady_clock::duration wait);
+    void checkIdle();
     void watchScreenSavers();
     void watchLogind();
     void sessionFound(QDBusPendingCallWatcher* call);
 
-    QTimer idle_;
+    std::chrono::steady_clock::duration idleTimeout_;
+    typing::Clock& clock_;
+    std::chrono::steady_clock::time_point lastInput_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for checks after we are gone
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
 };
