@@ -13,16 +13,22 @@
 #include "window_helpers.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+
+#include <QTimer>
+#include <sys/stat.h>
 
 using namespace veilnote;
 using test::sheetOf;
@@ -308,6 +314,34 @@ private slots:
         QVERIFY(openUnlocked(QStringLiteral("c.vnote"), QStringLiteral("c"), QStringLiteral("pw")));
         QVERIFY(settings.recentFiles().isEmpty());
         QVERIFY(!settings.store().contains(QStringLiteral("recent/files")));
+    }
+
+    // The settings list documents: readable by their owner alone, from the first write on. With
+    // "Keep a List" off, Qt's file dialogs keep no folder or history of their own either.
+    void settingsArePrivateAndDialogsForgetWhenNoListIsKept() {
+        EditorSettings& settings = app_->settings();
+        settings.setWordWrap(false);
+        settings.store().sync();
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(settings.store().fileName()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        for (const bool keep : {true, false}) {
+            settings.setKeepsRecentFiles(keep);
+            qt.remove(QStringLiteral("FileDialog"));
+            qt.sync();
+            DialogPrompts dialogs;
+            // Cancelled as soon as it shows; it has been in the test's folder meanwhile.
+            QTimer::singleShot(0, this, [] {
+                QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+                qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+            });
+            QVERIFY(!dialogs.askSavePath(nullptr, path(QStringLiteral("x.vnote"))));
+            qt.sync();
+            QCOMPARE(qt.contains(QStringLiteral("FileDialog/lastVisited")), keep);
+            QCOMPARE(qt.contains(QStringLiteral("FileDialog/history")), keep);
+        }
     }
 
     void aChangedPasswordIsTheOnlyOneThatOpensTheFile() {

@@ -1,6 +1,7 @@
 #include "veilnote/document/content_types.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/editor_settings.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,25 +20,36 @@ QString documentFilter() {
 } // namespace
 
 QStringList DialogPrompts::askOpenPaths(QWidget* parent) {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(
-        {documentFilter(), localized(keys::allFilesFilter) + QStringLiteral(" (*)")});
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList{};
+    QStringList paths;
+    {
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilters(
+            {documentFilter(), localized(keys::allFilesFilter) + QStringLiteral(" (*)")});
+        if (dialog.exec() == QDialog::Accepted) {
+            paths = dialog.selectedFiles();
+        }
+    } // the dialog writes its history as it goes
+    forgetFileDialogHistoryUnlessKept();
+    return paths;
 }
 
 std::optional<QString> DialogPrompts::askSavePath(QWidget* parent, const QString& suggestion) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(documentFilter());
-    dialog.setDefaultSuffix(QStringLiteral("vnote"));
-    dialog.selectFile(suggestion);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().front();
+    std::optional<QString> path;
+    {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(documentFilter());
+        dialog.setDefaultSuffix(QStringLiteral("vnote"));
+        dialog.selectFile(suggestion);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            path = dialog.selectedFiles().front();
+        }
+    } // the dialog writes its history as it goes
+    forgetFileDialogHistoryUnlessKept();
+    return path;
 }
 
 DocumentPrompts::CloseAnswer DialogPrompts::askSaveChanges(QWidget* parent,

@@ -1,7 +1,13 @@
 #include "veilnote/ui/editor_settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -24,7 +30,40 @@ EditorSettings::EditorSettings(QObject* parent)
     : EditorSettings(std::make_unique<QSettings>(), parent) {}
 
 EditorSettings::EditorSettings(std::unique_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)) {}
+    : QObject(parent), settings_(std::move(settings)) {
+    const QString file = settings_->fileName();
+    if (file.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+namespace {
+std::function<bool()>& fileDialogHistoryKept() {
+    static std::function<bool()> kept;
+    return kept;
+}
+} // namespace
+
+void setFileDialogHistoryKept(std::function<bool()> kept) {
+    fileDialogHistoryKept() = std::move(kept);
+}
+
+void forgetFileDialogHistoryUnlessKept() {
+    if (!fileDialogHistoryKept() || fileDialogHistoryKept()()) {
+        return;
+    }
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    for (const char* key : {"FileDialog/history", "FileDialog/lastVisited"}) {
+        qt.remove(QLatin1String(key));
+    }
+}
 
 bool EditorSettings::wordWrap() const {
     return settings_->value(QLatin1String(wordWrapKey), true).toBool();
@@ -81,6 +120,7 @@ void EditorSettings::setKeepsRecentFiles(bool keep) {
     settings_->setValue(QLatin1String(keepRecentKey), keep);
     if (!keep) {
         setRecentFiles({});
+        forgetFileDialogHistoryUnlessKept();
     }
     emit recentFilesChanged();
 }

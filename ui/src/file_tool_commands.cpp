@@ -3,6 +3,7 @@
 #include "veilnote/document/content_types.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
+#include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/password_view_modal.h"
 
 #include <QApplication>
@@ -11,19 +12,23 @@
 namespace veilnote {
 
 std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
-    QFileDialog panel(QApplication::activeWindow());
-    panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setLabelText(QFileDialog::Accept,
-                       localized(actionEncrypt ? keys::encrypt : keys::decrypt));
-    if (!actionEncrypt) {
-        panel.setNameFilter(localized(keys::encryptedFilesFilter) + QStringLiteral(" (") +
-                            containerContentType().glob + QLatin1Char(')'));
-    }
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return panel.selectedFiles().front();
+    std::optional<QString> chosen;
+    {
+        QFileDialog panel(QApplication::activeWindow());
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        panel.setLabelText(QFileDialog::Accept,
+                           localized(actionEncrypt ? keys::encrypt : keys::decrypt));
+        if (!actionEncrypt) {
+            panel.setNameFilter(localized(keys::encryptedFilesFilter) + QStringLiteral(" (") +
+                                containerContentType().glob + QLatin1Char(')'));
+        }
+        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) {
+            chosen = panel.selectedFiles().front();
+        }
+    } // the panel writes its history as it goes
+    forgetFileDialogHistoryUnlessKept();
+    return chosen;
 }
 
 std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& path,

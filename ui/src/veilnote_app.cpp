@@ -35,6 +35,11 @@ VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSetting
                          QObject* parent)
     : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {
     watchClipboardTransfers();
+    setFileDialogHistoryKept([this] { return settings_->keepsRecentFiles(); });
+}
+
+VeilnoteApp::~VeilnoteApp() {
+    setFileDialogHistoryKept({});
 }
 
 int VeilnoteApp::start(const QStringList& paths) {

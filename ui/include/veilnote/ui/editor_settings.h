@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QObject>
 #include <QSettings>
+
 #include <QStringList>
+#include <functional>
 
 #include <memory>
 
@@ -22,6 +24,8 @@ public:
     // The application's own settings (organization and application name).
     explicit EditorSettings(QObject* parent = nullptr);
     // Settings kept elsewhere, for tests.
+    // The settings file is readable by its owner alone (it lists documents): made so before
+    // anything is written, and kept so, since each write keeps the file's permissions.
     explicit EditorSettings(std::unique_ptr<QSettings> settings, QObject* parent = nullptr);
 
     bool wordWrap() const;
@@ -56,5 +60,11 @@ private:
 
     std::unique_ptr<QSettings> settings_;
 };
+
+// Qt's file dialogs keep the folders visited and their history in QtProject.conf. With "Keep a
+// List" off, none of that stays: called after each file dialog, and when the list is turned off.
+void forgetFileDialogHistoryUnlessKept();
+// Whose "Keep a List" decides: the application's settings (none: kept, as Qt does).
+void setFileDialogHistoryKept(std::function<bool()> kept);
 
 } // namespace veilnote

@@ -25,6 +25,9 @@ public:
     explicit VeilnoteApp(DocumentPrompts& prompts, QObject* parent = nullptr);
     VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSettings> settings,
                 QObject* parent = nullptr);
+    ~VeilnoteApp() override;
+    VeilnoteApp(const VeilnoteApp&) = delete;
+    VeilnoteApp& operator=(const VeilnoteApp&) = delete;
 
     EditorSettings& settings() { return *settings_; }
 
