@@ -24,6 +24,9 @@ std::string describe(FileError::Code code, const QString& path, const QString& d
     case FileError::fileReadUnknown:
         what = "cannot be read";
         break;
+    case FileError::fileReadTooLarge:
+        what = "is larger than the editor opens (256 MiB): veilnote-cli show prints it";
+        break;
     case FileError::fileWriteUnknown:
         what = "cannot be written";
         break;
@@ -41,7 +44,7 @@ FileError::FileError(Code code, QString path, QString detail)
     : std::runtime_error(describe(code, path, detail)), code_(code), path_(std::move(path)),
       detail_(std::move(detail)) {}
 
-QByteArray readRegularFile(const QString& path) {
+QByteArray readRegularFile(const QString& path, qint64 limit) {
     QFile file(path);
     switch (openRegularFile(file, QIODevice::ReadOnly)) {
     case OpenRefusal::none:
@@ -55,6 +58,11 @@ QByteArray readRegularFile(const QString& path) {
                             ? FileError::fileReadNoPermission
                             : FileError::fileReadUnknown,
                         path, file.errorString());
+    }
+    // Judged by the file's size, before reading: a sparse file of gigabytes costs nothing to
+    // make and all the memory to read.
+    if (limit >= 0 && file.size() > limit) {
+        throw FileError(FileError::fileReadTooLarge, path, {});
     }
     QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -49,6 +49,26 @@ TEST_F(DocumentFiles, AnythingButARegularFileIsRefused) {
     EXPECT_EQ(readError(path("missing")), FileError::fileReadNoSuchFile);
 }
 
+// A 3 GB sparse file costs nothing to make: the editor refuses it by its size, before reading,
+// and says where such a document can be read. Up to the limit, a document opens.
+TEST_F(DocumentFiles, AFileLargerThanTheEditorTakesIsRefusedUnread) {
+    for (const qint64 size : {largestEditorFile + 1, qint64{3} << 30}) {
+        QFile file(path("huge.vnote"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        file.close();
+        try {
+            (void)readDocument(path("huge.vnote"), largestEditorFile);
+            ADD_FAILURE() << size << " bytes were read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code(), FileError::fileReadTooLarge);
+            EXPECT_NE(std::string(e.what()).find("veilnote-cli show"), std::string::npos);
+        }
+    }
+    ASSERT_TRUE(QFile(path("huge.vnote")).resize(largestEditorFile));
+    EXPECT_EQ(readDocument(path("huge.vnote"), largestEditorFile).cipher.size(), largestEditorFile);
+}
+
 TEST_F(DocumentFiles, WritingReplacesTheFileWhole) {
     VeilnoteDocument document;
     document.setPassword("pw");

@@ -71,7 +71,7 @@ DocumentWindow* VeilnoteApp::openFile(const QString& path) {
         return open;
     }
     try {
-        VeilnoteDocument document = readDocument(path);
+        VeilnoteDocument document = readDocument(path, largestEditorFile);
         DocumentWindow* window = addWindow(new DocumentWindow(
             std::move(document), QFileInfo(path).absoluteFilePath(), QString(), prompts_));
         settings_->addRecentFile(path);

@@ -402,7 +402,10 @@ void OutputFile::keepOwner() {
     }
     bool kept = false;
     if (ownerId_ == ::geteuid()) {
-        (void)::fchown(fd_, static_cast<uid_t>(-1), groupId_); // a group of another's: left
+        // A group the writer is not in stays the writer's own: nothing to do about that.
+        if (::fchown(fd_, static_cast<uid_t>(-1), groupId_) != 0) {
+            groupId_ = 0;
+        }
         kept = true;
     } else {
         kept = ::fchown(fd_, ownerId_, groupId_) == 0;

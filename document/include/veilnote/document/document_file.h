@@ -19,6 +19,8 @@ public:
         fileReadNoSuchFile,
         fileReadNoPermission,
         fileReadUnknown,
+        fileReadTooLarge, // larger than the reader takes (the editor; the command line has no
+                          // limit)
         fileWriteUnknown,
     };
 
@@ -34,9 +36,15 @@ private:
     QString detail_;
 };
 
+// The largest document file the editor opens: 256 MiB of text, and the container's own bytes.
+// The whole text lives in the window several times over (the file, the text, the text area); a
+// larger one is for `veilnote-cli show`, which streams it.
+inline constexpr qint64 largestEditorFile = (qint64{256} << 20) + (qint64{64} << 10);
+
 // The whole contents of a regular file. Anything else is refused without being opened, so a
-// pipe or a device never blocks or floods the caller.
-QByteArray readRegularFile(const QString& path);
+// pipe or a device never blocks or floods the caller; so is a file larger than `limit` (if one
+// is given), before a byte of it is read.
+QByteArray readRegularFile(const QString& path, qint64 limit = -1);
 
 // Replaces the file at path with bytes, all or nothing: on any failure the previous file, if
 // there was one, stays untouched and no partial file is left. A symbolic link leads to its
@@ -44,8 +52,8 @@ QByteArray readRegularFile(const QString& path);
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The counterparts of the platform's document reading and writing.
-inline VeilnoteDocument readDocument(const QString& path) {
-    return VeilnoteDocument::fromFileContents(readRegularFile(path));
+inline VeilnoteDocument readDocument(const QString& path, qint64 limit = -1) {
+    return VeilnoteDocument::fromFileContents(readRegularFile(path, limit));
 }
 inline void writeDocument(const QString& path, const VeilnoteDocument& document,
                           const SecretCodec& codec = {}) {
