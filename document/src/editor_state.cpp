@@ -16,6 +16,19 @@ Binding<bool> EditorStateLogic::unlockedBinding() {
 }
 
 void EditorStateLogic::sheetDisappeared() {
+    if (offeredAgain_) {
+        offeredAgain_ = false;
+        needsPassword_ = false;
+        if (unlocked_) {
+            // Its placeholder goes: an empty new document, under the password just given.
+            VeilnoteDocument document = document_.get();
+            document.plain = QString();
+            document_.set(std::move(document));
+            setAborted(false);
+            actions_.markDocumentClean();
+        }
+        return;
+    }
     if (relocked_) {
         if (unlocked_) {
             relocked_ = false;
@@ -27,6 +40,15 @@ void EditorStateLogic::sheetDisappeared() {
     if (!unlocked_) {
         setAborted(true);
     }
+}
+
+bool EditorStateLogic::offerNewPassword() {
+    if (!canOfferNewPassword()) {
+        return false;
+    }
+    needsPassword_ = true;
+    offeredAgain_ = true;
+    return true;
 }
 
 bool EditorStateLogic::lock() {
@@ -51,9 +73,10 @@ void EditorStateLogic::setAborted(bool value) {
     if (!value) {
         return;
     }
-    // The placeholder is not the user's edit: the window must not ask to save it.
+    // The placeholder is not the user's edit: the window must not ask to save it. A new
+    // document has no file to open again: its placeholder says how to go on.
     VeilnoteDocument document = document_.get();
-    document.plain = localized(keys::editorDisabled);
+    document.plain = localized(isNew() ? keys::noPasswordYet : keys::editorDisabled);
     document_.set(std::move(document));
     actions_.markDocumentClean();
 }

@@ -411,5 +411,13 @@
         <source>typing allowed until quit</source>
         <translation>Die Arbeitsumgebung erlaubt Veilnote das Tippen, bis Veilnote beendet wird; nach dem nächsten Start fragt sie erneut.</translation>
     </message>
+    <message>
+        <source>no password yet</source>
+        <translation>Dieses neue Dokument hat kein Passwort, daher kann nichts davon gespeichert werden. Datei → Passwort festlegen… gibt ihm eines und eine leere Seite zum Schreiben.</translation>
+    </message>
+    <message>
+        <source>set password menu</source>
+        <translation>Passwort festlegen…</translation>
+    </message>
 </context>
 </TS>

@@ -411,5 +411,13 @@
         <source>typing allowed until quit</source>
         <translation>The desktop lets Veilnote type until Veilnote quits; it asks again after the next start.</translation>
     </message>
+    <message>
+        <source>no password yet</source>
+        <translation>This new document has no password, so nothing of it can be saved. File → Set Password… gives it one, and an empty page to write on.</translation>
+    </message>
+    <message>
+        <source>set password menu</source>
+        <translation>Set Password…</translation>
+    </message>
 </context>
 </TS>

@@ -66,6 +66,42 @@ TEST(EditorState, AbandonedSheetReplacesTheTextThenCleans) {
     EXPECT_EQ(f.calls.size(), 3u);
 }
 
+// A new document given no password can never be saved: it may ask again. Cancelled, it stays
+// as it was; given a password, it is an empty new document to write in. An opened document
+// (it has its file to open again) cannot.
+TEST(EditorState, AnAbandonedNewDocumentMayAskForAPasswordAgain) {
+    EditorFixture opened(VeilnoteDocument::fromFileContents("container bytes"));
+    opened.state.sheetDisappeared();
+    EXPECT_FALSE(opened.state.canOfferNewPassword());
+    EXPECT_FALSE(opened.state.offerNewPassword());
+
+    EditorFixture f(VeilnoteDocument{});
+    EXPECT_FALSE(f.state.offerNewPassword()) << "only once the first sheet went";
+    f.state.sheetDisappeared();
+    ASSERT_TRUE(f.state.aborted());
+    EXPECT_EQ(f.document.plain, QStringLiteral("no password yet"));
+    EXPECT_TRUE(f.state.canOfferNewPassword());
+
+    ASSERT_TRUE(f.state.offerNewPassword());
+    EXPECT_TRUE(f.state.needsPassword());
+    EXPECT_FALSE(f.state.canOfferNewPassword());
+    f.state.sheetDisappeared(); // cancelled again
+    EXPECT_TRUE(f.state.aborted());
+    EXPECT_FALSE(f.state.needsPassword());
+    EXPECT_EQ(f.document.plain, QStringLiteral("no password yet"));
+
+    ASSERT_TRUE(f.state.offerNewPassword());
+    f.calls.clear();
+    f.document.setPassword(QStringLiteral("pw")); // what the sheet does on accepting
+    f.state.unlockedBinding().set(true);
+    f.state.sheetDisappeared();
+    EXPECT_FALSE(f.state.aborted());
+    EXPECT_TRUE(f.state.unlocked());
+    EXPECT_FALSE(f.state.needsPassword());
+    EXPECT_TRUE(f.document.plain.isEmpty()) << "the placeholder is no text of the user's";
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"store", "enable", "clean"}));
+}
+
 TEST(EditorState, ALockedWindowWaitsForItsPasswordAndIsNeverAbandoned) {
     EditorFixture f(VeilnoteDocument{});
     EXPECT_FALSE(f.state.lock()) << "nothing to lock before the first sheet has gone";

@@ -168,6 +168,44 @@ private slots:
         QCOMPARE(prompts_.closeQuestions, 0);
     }
 
+    // A new document without a password is never written: Save asks for one first (the same
+    // sheet, also from File → Set Password…), and saves once it has one.
+    void aDocumentWithoutAPasswordIsNeverWritten() {
+        DocumentWindow* window = app_->newDocument();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClick(sheet->enterField(), Qt::Key_Escape);
+        QTRY_VERIFY(window->contentView()->state().aborted());
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("no password yet"));
+
+        prompts_.savePath = path(QStringLiteral("nothing.vnote"));
+        QVERIFY(!window->save());
+        QVERIFY(!QFile::exists(*prompts_.savePath));
+        sheet = sheetOf(window);
+        QVERIFY2(sheet != nullptr && sheet->confirmField() != nullptr, "the new password sheet");
+        QTest::keyClick(sheet->enterField(), Qt::Key_Escape); // not now
+        QTRY_VERIFY(window->contentView()->passwordSheet() == nullptr);
+        QVERIFY(!QFile::exists(*prompts_.savePath));
+
+        // Set Password… in the File menu, then the save goes on by itself.
+        QAction* setPassword = nullptr;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == QLatin1String("set password menu")) {
+                setPassword = action;
+            }
+        }
+        QVERIFY(setPassword != nullptr && setPassword->isEnabled());
+        QVERIFY(!window->saveAs());
+        answerSheet(window, QStringLiteral("late"), true);
+        QTRY_VERIFY(QFile::exists(*prompts_.savePath));
+        VeilnoteDocument saved = readDocument(*prompts_.savePath);
+        saved.decrypt(QStringLiteral("late"));
+        QCOMPARE(saved.plain, QString());
+        QVERIFY(window->contentView()->textArea()->isEnabled());
+        QVERIFY(!setPassword->isEnabled());
+    }
+
     void zeroByteFileOpensInNewPasswordMode() {
         QFile empty(path(QStringLiteral("empty.vnote")));
         QVERIFY(empty.open(QIODevice::WriteOnly));

@@ -169,6 +169,14 @@ void ContentView::paintEvent(QPaintEvent*) {
     painter.drawImage(pictureRect(), picture_);
 }
 
+bool ContentView::offerNewPassword() {
+    if (sheet_ != nullptr || !state_.offerNewPassword()) {
+        return false;
+    }
+    presentPasswordSheet();
+    return true;
+}
+
 void ContentView::takeBackCopies() {
     static_cast<SecretTextEdit*>(textArea_)->takeBackCopies();
 }

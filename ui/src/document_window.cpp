@@ -92,8 +92,22 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         unlock_->setEnabled(false);
         changePassword_->setEnabled(true);
     });
-    connect(content_, &ContentView::sheetClosed, this,
-            [this] { changePassword_->setEnabled(content_->state().unlocked()); });
+    connect(content_, &ContentView::sheetClosed, this, [this] {
+        changePassword_->setEnabled(content_->state().unlocked());
+        const bool noPassword = content_->state().canOfferNewPassword();
+        if (noPassword) {
+            unlock_->setText(localized(keys::setPasswordMenu));
+            unlock_->setEnabled(true);
+        } else if (!content_->isLocked()) {
+            unlock_->setText(localized(keys::unlock));
+            unlock_->setEnabled(false);
+        }
+        // A save that asked for the password first goes on once there is one.
+        if (saveAfterPassword_ && !model_->document().password.isEmpty()) {
+            QMetaObject::invokeMethod(this, &DocumentWindow::save, Qt::QueuedConnection);
+        }
+        saveAfterPassword_ = false;
+    });
     rememberFileOnDisk();
     updateTitle();
     updatePosition();
@@ -243,6 +257,9 @@ void DocumentWindow::presentFirstSheet() {
 
 bool DocumentWindow::save() {
     const BusyScope busy(*this);
+    if (needsPasswordFirst()) {
+        return false;
+    }
     if (path_.isEmpty()) {
         return saveAs();
     }
@@ -262,6 +279,9 @@ bool DocumentWindow::save() {
 
 bool DocumentWindow::saveAs() {
     const BusyScope busy(*this);
+    if (needsPasswordFirst()) {
+        return false;
+    }
     const QString suggestion = path_.isEmpty() ? untitledName_ + QStringLiteral(".vnote") : path_;
     const std::optional<QString> path = prompts_.askSavePath(this, suggestion);
     if (!path || !writeTo(*path)) {
@@ -273,6 +293,17 @@ bool DocumentWindow::saveAs() {
         emit filePathChanged(path_);
     }
     rememberFileOnDisk();
+    return true;
+}
+
+// A document without a password is never written (it would be an empty file that opens under
+// no password): the sheet asks for one first, and the save goes on once it has one.
+bool DocumentWindow::needsPasswordFirst() {
+    const VeilnoteDocument document = model_->document();
+    if (document.state() != DocumentState::newDocument) {
+        return false;
+    }
+    saveAfterPassword_ = content_->offerNewPassword();
     return true;
 }
 

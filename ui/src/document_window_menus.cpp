@@ -68,8 +68,12 @@ void DocumentWindow::buildFileMenu() {
     file->addSeparator();
     QAction* lock = file->addAction(localized(keys::lock), this, &DocumentWindow::lockRequested);
     lock->setShortcut(Qt::CTRL | Qt::Key_L);
-    unlock_ =
-        file->addAction(localized(keys::unlock), content_, &ContentView::presentPasswordSheet);
+    // Unlock… for a locked window; Set Password… for a new one that was given none.
+    unlock_ = file->addAction(localized(keys::unlock), this, [this] {
+        if (!content_->offerNewPassword()) {
+            content_->presentPasswordSheet();
+        }
+    });
     unlock_->setEnabled(false);
     file->addSeparator();
     addStandardAction(file, keys::closeWindow, QKeySequence::Close, Qt::CTRL | Qt::Key_W, this,

@@ -1,5 +1,7 @@
 // The window states of the editor view, apart from drawing: Locked until the password sheet has
-// gone, then Unlocked, or Abandoned for good when the sheet went without accepting a password.
+// gone, then Unlocked, or Abandoned when the sheet went without accepting a password. An opened
+// document stays Abandoned for good. A new one, which has no password and so can never be
+// saved, may ask for one again (offerNewPassword): given one, it is Unlocked and empty.
 // An Unlocked window can be locked again (Relocked); its sheet then may come and go until it
 // accepts the password, and the window is never abandoned, since its document holds text.
 #pragma once
@@ -38,6 +40,11 @@ public:
     // nothing changes, in any other state.
     bool lock();
 
+    // An Abandoned new document asks for a password again: the sheet is needed. False, and
+    // nothing changes, in any other state.
+    bool offerNewPassword();
+    bool canOfferNewPassword() const { return aborted_ && !needsPassword_ && isNew(); }
+
 private:
     void setAborted(bool value);
 
@@ -47,6 +54,7 @@ private:
     bool aborted_ = false;
     bool unlocked_ = false;
     bool relocked_ = false;
+    bool offeredAgain_ = false;
 };
 
 } // namespace veilnote

@@ -32,6 +32,8 @@ inline constexpr const char* wrongPasswordOrCorrupted =
 
 // Editor window
 inline constexpr const char* editorDisabled = QT_TRANSLATE_NOOP("Veilnote", "editor disabled");
+inline constexpr const char* noPasswordYet = QT_TRANSLATE_NOOP("Veilnote", "no password yet");
+inline constexpr const char* setPasswordMenu = QT_TRANSLATE_NOOP("Veilnote", "set password menu");
 inline constexpr const char* typeToApp = QT_TRANSLATE_NOOP("Veilnote", "type to app");
 inline constexpr const char* typePlusTab = QT_TRANSLATE_NOOP("Veilnote", "type plus tab");
 inline constexpr const char* typePlusReturn = QT_TRANSLATE_NOOP("Veilnote", "type plus return");
@@ -235,7 +237,9 @@ inline constexpr const char* all[] = {password,
                                       goToLineTitle,
                                       cannotPickBrowser,
                                       cannotTypeCharacters,
-                                      modifiersStillHeld};
+                                      modifiersStillHeld,
+                                      noPasswordYet,
+                                      setPasswordMenu};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

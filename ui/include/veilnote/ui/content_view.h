@@ -42,6 +42,10 @@ public:
     // marked edited, so the next save writes it under the new password.
     void presentChangePassword();
 
+    // A new document whose first sheet was cancelled has no password, so nothing of it can be
+    // saved: asks for one again (the first sheet, once more). False when that is not the case.
+    bool offerNewPassword();
+
     const EditorStateLogic& state() const { return state_; }
     QPlainTextEdit* textArea() const { return textArea_; }
     PasswordViewDocument* passwordSheet() const { return sheet_; }

@@ -86,6 +86,7 @@ private:
     };
 
     bool writeTo(const QString& path);
+    bool needsPasswordFirst();
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
@@ -116,7 +117,8 @@ private:
     FindBar* findBar_;
     QLabel* position_;
     EditorSettings* settings_ = nullptr;
-    int zoom_ = 0; // without settings
+    int zoom_ = 0;                   // without settings
+    bool saveAfterPassword_ = false; // a save waits for the sheet that asks for a password
     // The file as this window last read or wrote it; what a save compares with.
     struct FileOnDisk {
         qint64 device = 0;
