@@ -419,5 +419,29 @@
         <source>set password menu</source>
         <translation>Passwort festlegen…</translation>
     </message>
+    <message>
+        <source>password changed on disk</source>
+        <translation>Ein anderes Programm hat dieses Dokument geändert, seit es geöffnet oder gespeichert wurde, und es lässt sich nicht mehr mit dem Passwort dieses Dokuments öffnen: Sein Passwort wurde womöglich geändert.</translation>
+    </message>
+    <message>
+        <source>password maybe changed on disk</source>
+        <translation>Ein anderes Programm hat dieses Dokument geändert, seit es geöffnet oder gespeichert wurde, und womöglich auch sein Passwort: Ein gesperrtes Dokument kann das nicht prüfen.</translation>
+    </message>
+    <message>
+        <source>password changed on disk detail</source>
+        <translation>Mit dem Passwort dieses Dokuments darüber zu speichern, brächte das frühere Passwort zurück. Speichern Sie mit dem Passwort, das die Datei jetzt hat, oder behalten Sie das Passwort dieses Dokuments nur, wenn Sie das wollen.</translation>
+    </message>
+    <message>
+        <source>use its password</source>
+        <translation>&amp;Dessen Passwort verwenden…</translation>
+    </message>
+    <message>
+        <source>keep my password</source>
+        <translation>Passwort dieses Dokuments &amp;behalten</translation>
+    </message>
+    <message>
+        <source>password on disk</source>
+        <translation>Das Passwort, das die Datei jetzt hat:</translation>
+    </message>
 </context>
 </TS>

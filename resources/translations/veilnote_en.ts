@@ -419,5 +419,29 @@
         <source>set password menu</source>
         <translation>Set Password…</translation>
     </message>
+    <message>
+        <source>password changed on disk</source>
+        <translation>Another program changed this document since it was opened or saved, and it no longer opens with this document's password: its password may have been changed.</translation>
+    </message>
+    <message>
+        <source>password maybe changed on disk</source>
+        <translation>Another program changed this document since it was opened or saved, and its password may have been changed with it: a locked document cannot tell.</translation>
+    </message>
+    <message>
+        <source>password changed on disk detail</source>
+        <translation>Saving over it under this document's password would bring back the password it had before. Save under the password the file has now, or keep this document's password only if that is what you want.</translation>
+    </message>
+    <message>
+        <source>use its password</source>
+        <translation>Use &amp;Its Password…</translation>
+    </message>
+    <message>
+        <source>keep my password</source>
+        <translation>&amp;Keep This Document's Password</translation>
+    </message>
+    <message>
+        <source>password on disk</source>
+        <translation>The password the file on disk has now:</translation>
+    </message>
 </context>
 </TS>

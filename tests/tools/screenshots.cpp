@@ -30,7 +30,8 @@ public:
     QStringList askOpenPaths(QWidget*) override { return {}; }
     std::optional<QString> askSavePath(QWidget*, const QString&) override { return std::nullopt; }
     CloseAnswer askSaveChanges(QWidget*, const QString&) override { return CloseAnswer::discard; }
-    ChangedAnswer askChangedOnDisk(QWidget*, const QString&) override {
+    std::optional<QString> askPasswordOnDisk(QWidget*, const QString&) override { return {}; }
+    ChangedAnswer askChangedOnDisk(QWidget*, const QString&, PasswordOnDisk) override {
         return ChangedAnswer::cancel;
     }
     bool confirmReplace(QWidget*, const QString&) override { return false; }

@@ -405,6 +405,78 @@ private slots:
         QVERIFY(QFile::exists(path(QStringLiteral("mine.vnote"))));
     }
 
+    // Another program gave the file another password (veilnote-cli passwd): saving over it never
+    // brings the retired password back unless the user says so. Asked for the password the file
+    // has now, the window saves under it once it opens the file.
+    void aPasswordChangedOnDiskIsNeverBroughtBackSilently() {
+        using Answer = DocumentPrompts::ChangedAnswer;
+        const struct {
+            const char* name;
+            Answer answer;
+            std::optional<QString> given;
+            bool written;
+            const char* opensWith;
+        } cases[] = {
+            {"cancel", Answer::cancel, {}, false, "new"},
+            {"keep this document's password, knowingly", Answer::keepMyPassword, {}, true, "old"},
+            {"its password, mistyped", Answer::useItsPassword, QStringLiteral("wrong"), false,
+             "new"},
+            {"its password, not given", Answer::useItsPassword, std::nullopt, false, "new"},
+            {"its password", Answer::useItsPassword, QStringLiteral("new"), true, "new"},
+        };
+        const QString file = path(QStringLiteral("shared.vnote"));
+        for (const auto& c : cases) {
+            DocumentWindow* window = openUnlocked(QStringLiteral("shared.vnote"),
+                                                  QStringLiteral("text"), QStringLiteral("old"));
+            QVERIFY(window != nullptr);
+            window->contentView()->textArea()->selectAll();
+            window->contentView()->textArea()->insertPlainText(QStringLiteral("mine text"));
+            VeilnoteDocument passwd; // the file under its new password, as passwd leaves it
+            passwd.setPassword(QStringLiteral("new"));
+            passwd.plain = QStringLiteral("text");
+            writeDocument(file, passwd);
+            const QByteArray before = readRegularFile(file);
+
+            prompts_.passwordsOnDisk.clear();
+            prompts_.errors.clear();
+            prompts_.changedAnswer = c.answer;
+            prompts_.passwordOnDisk = c.given;
+            QCOMPARE(window->save(), c.written);
+            QCOMPARE(prompts_.passwordsOnDisk, QList<DocumentPrompts::PasswordOnDisk>{
+                                                   DocumentPrompts::PasswordOnDisk::other});
+            VeilnoteDocument reopened = readDocument(file);
+            reopened.decrypt(QLatin1String(c.opensWith));
+            QCOMPARE(reopened.plain,
+                     c.written ? QStringLiteral("mine text") : QStringLiteral("text"));
+            if (!c.written) {
+                QCOMPARE(readRegularFile(file), before);
+            }
+            QCOMPARE(prompts_.errors.size(), c.given == QStringLiteral("wrong") ? 1 : 0);
+            window->setWindowModified(false);
+            QVERIFY(window->close());
+            QTRY_VERIFY(app_->windows().isEmpty());
+        }
+
+        // The same password: nothing to lose, the plain question. A locked window cannot tell.
+        DocumentWindow* window = openUnlocked(QStringLiteral("shared.vnote"),
+                                              QStringLiteral("text"), QStringLiteral("new"));
+        QVERIFY(window != nullptr);
+        writeDocument(file, [] {
+            VeilnoteDocument theirs;
+            theirs.setPassword(QStringLiteral("new"));
+            theirs.plain = QStringLiteral("theirs");
+            return theirs;
+        }());
+        prompts_.passwordsOnDisk.clear();
+        prompts_.changedAnswer = Answer::cancel;
+        QVERIFY(!window->save());
+        app_->lockAll();
+        QVERIFY(!window->save());
+        QCOMPARE(prompts_.passwordsOnDisk, (QList<DocumentPrompts::PasswordOnDisk>{
+                                               DocumentPrompts::PasswordOnDisk::same,
+                                               DocumentPrompts::PasswordOnDisk::unknown}));
+    }
+
     void loggingOutAsksForEveryEditedWindow() {
         DocumentWindow* kept =
             openUnlocked(QStringLiteral("a.vnote"), QStringLiteral("a"), QStringLiteral("pw"));

@@ -15,6 +15,8 @@ public:
     std::optional<QString> savePath;
     CloseAnswer closeAnswer = CloseAnswer::cancel;
     ChangedAnswer changedAnswer = ChangedAnswer::cancel;
+    std::optional<QString> passwordOnDisk; // what the user gives when asked for it
+    QList<PasswordOnDisk> passwordsOnDisk; // what each changed-on-disk question was told
     bool replaceAnswer = false;
     std::optional<int> lineNumber;
 
@@ -39,9 +41,13 @@ public:
         }
         return closeAnswer;
     }
-    ChangedAnswer askChangedOnDisk(QWidget*, const QString&) override {
+    ChangedAnswer askChangedOnDisk(QWidget*, const QString&, PasswordOnDisk password) override {
         ++changedQuestions;
+        passwordsOnDisk.append(password);
         return changedAnswer;
+    }
+    std::optional<QString> askPasswordOnDisk(QWidget*, const QString&) override {
+        return passwordOnDisk;
     }
     bool confirmReplace(QWidget*, const QString& path) override {
         replaceQuestions.append(path);

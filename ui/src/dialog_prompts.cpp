@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -69,21 +70,61 @@ DocumentPrompts::CloseAnswer DialogPrompts::askSaveChanges(QWidget* parent,
 }
 
 DocumentPrompts::ChangedAnswer DialogPrompts::askChangedOnDisk(QWidget* parent,
-                                                               const QString& documentName) {
-    QMessageBox box(QMessageBox::Warning, documentName, localized(keys::changedOnDisk),
+                                                               const QString& documentName,
+                                                               PasswordOnDisk password) {
+    const bool same = password == PasswordOnDisk::same;
+    QMessageBox box(QMessageBox::Warning, documentName,
+                    localized(same ? keys::changedOnDisk
+                              : password == PasswordOnDisk::other
+                                  ? keys::passwordChangedOnDisk
+                                  : keys::passwordMaybeChangedOnDisk),
                     QMessageBox::NoButton, parent);
-    box.setInformativeText(localized(keys::changedOnDiskDetail));
-    QPushButton* overwrite =
-        box.addButton(localized(keys::overwrite), QMessageBox::DestructiveRole);
+    box.setInformativeText(
+        localized(same ? keys::changedOnDiskDetail : keys::passwordChangedOnDiskDetail));
+    // Saving over it never brings back a password that was retired, unless the user says so.
+    QPushButton* overwrite = nullptr;
+    QPushButton* useIts = nullptr;
+    QPushButton* keepMine = nullptr;
+    if (same) {
+        overwrite = box.addButton(localized(keys::overwrite), QMessageBox::DestructiveRole);
+    } else {
+        if (password == PasswordOnDisk::other) {
+            useIts = box.addButton(localized(keys::useItsPassword), QMessageBox::AcceptRole);
+        }
+        keepMine = box.addButton(localized(keys::keepMyPassword), QMessageBox::DestructiveRole);
+    }
     QPushButton* elsewhere = box.addButton(localized(keys::saveElsewhere), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(elsewhere);
+    box.setDefaultButton(useIts != nullptr ? useIts : elsewhere);
     box.setWindowModality(Qt::WindowModal);
     box.exec();
-    if (box.clickedButton() == overwrite) {
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr) {
+        return ChangedAnswer::cancel;
+    }
+    if (clicked == overwrite) {
         return ChangedAnswer::overwrite;
     }
-    return box.clickedButton() == elsewhere ? ChangedAnswer::saveElsewhere : ChangedAnswer::cancel;
+    if (clicked == useIts) {
+        return ChangedAnswer::useItsPassword;
+    }
+    if (clicked == keepMine) {
+        return ChangedAnswer::keepMyPassword;
+    }
+    return clicked == elsewhere ? ChangedAnswer::saveElsewhere : ChangedAnswer::cancel;
+}
+
+std::optional<QString> DialogPrompts::askPasswordOnDisk(QWidget* parent,
+                                                        const QString& documentName) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(documentName);
+    dialog.setLabelText(localized(keys::passwordOnDisk));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {

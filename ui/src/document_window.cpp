@@ -2,6 +2,7 @@
 
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/strings.h"
+#include "veilnote/document/veilnote_error.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_prompts.h"
@@ -264,9 +265,16 @@ bool DocumentWindow::save() {
         return saveAs();
     }
     if (fileChangedOnDisk()) {
-        // Another program (a synced folder, an editor elsewhere) wrote the file meanwhile.
-        switch (prompts_.askChangedOnDisk(this, displayName())) {
+        // Another program (a synced folder, an editor elsewhere, veilnote-cli passwd) wrote the
+        // file meanwhile, maybe under another password.
+        switch (prompts_.askChangedOnDisk(this, displayName(), passwordOnDisk())) {
         case DocumentPrompts::ChangedAnswer::overwrite:
+        case DocumentPrompts::ChangedAnswer::keepMyPassword:
+            break;
+        case DocumentPrompts::ChangedAnswer::useItsPassword:
+            if (!takePasswordOnDisk()) {
+                return false;
+            }
             break;
         case DocumentPrompts::ChangedAnswer::saveElsewhere:
             return saveAs();
@@ -275,6 +283,46 @@ bool DocumentWindow::save() {
         }
     }
     return writeTo(path_);
+}
+
+DocumentPrompts::PasswordOnDisk DocumentWindow::passwordOnDisk() const {
+    const QString password = model_->document().password;
+    if (password.isEmpty()) {
+        return DocumentPrompts::PasswordOnDisk::unknown; // locked: the text is sealed
+    }
+    try {
+        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
+        onDisk.decrypt(password);
+        return DocumentPrompts::PasswordOnDisk::same;
+    } catch (const VeilnoteError&) {
+        return DocumentPrompts::PasswordOnDisk::other;
+    } catch (const FileError& error) {
+        // Gone: no password of its own to lose. Unreadable: no telling.
+        return error.code() == FileError::fileReadNoSuchFile
+                   ? DocumentPrompts::PasswordOnDisk::same
+                   : DocumentPrompts::PasswordOnDisk::unknown;
+    } catch (const std::exception&) {
+        return DocumentPrompts::PasswordOnDisk::unknown;
+    }
+}
+
+// The document takes the password the file on disk has now, once it opens that file.
+bool DocumentWindow::takePasswordOnDisk() {
+    const std::optional<QString> password = prompts_.askPasswordOnDisk(this, displayName());
+    if (!password) {
+        return false;
+    }
+    try {
+        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
+        onDisk.decrypt(*password);
+    } catch (const std::exception&) {
+        prompts_.showError(this, localized(keys::saveFailed), localized(keys::wrongPassword));
+        return false;
+    }
+    VeilnoteDocument document = model_->document();
+    document.changePassword(*password);
+    model_->store(std::move(document));
+    return true;
 }
 
 bool DocumentWindow::saveAs() {

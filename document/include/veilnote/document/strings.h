@@ -127,6 +127,18 @@ inline constexpr const char* changedOnDiskDetail =
     QT_TRANSLATE_NOOP("Veilnote", "changed on disk detail");
 inline constexpr const char* overwrite = QT_TRANSLATE_NOOP("Veilnote", "overwrite");
 inline constexpr const char* saveElsewhere = QT_TRANSLATE_NOOP("Veilnote", "save elsewhere");
+inline constexpr const char* passwordChangedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "password changed on disk");
+inline constexpr const char* passwordMaybeChangedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "password maybe changed on disk");
+inline constexpr const char* passwordChangedOnDiskDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "password changed on disk detail");
+inline constexpr const char* useItsPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "use its password");
+inline constexpr const char* keepMyPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "keep my password");
+inline constexpr const char* passwordOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "password on disk");
 inline constexpr const char* replaceExisting = QT_TRANSLATE_NOOP("Veilnote", "replace existing %1");
 inline constexpr const char* replaceFile = QT_TRANSLATE_NOOP("Veilnote", "replace file");
 inline constexpr const char* matchCase = QT_TRANSLATE_NOOP("Veilnote", "match case");
@@ -239,7 +251,13 @@ inline constexpr const char* all[] = {password,
                                       cannotTypeCharacters,
                                       modifiersStillHeld,
                                       noPasswordYet,
-                                      setPasswordMenu};
+                                      setPasswordMenu,
+                                      passwordChangedOnDisk,
+                                      passwordMaybeChangedOnDisk,
+                                      passwordChangedOnDiskDetail,
+                                      useItsPassword,
+                                      keepMyPassword,
+                                      passwordOnDisk};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

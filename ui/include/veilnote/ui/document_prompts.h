@@ -14,7 +14,15 @@ namespace veilnote {
 class DocumentPrompts {
 public:
     enum class CloseAnswer { save, discard, cancel };
-    enum class ChangedAnswer { overwrite, saveElsewhere, cancel };
+    enum class ChangedAnswer {
+        overwrite,      // the file still opens with the document's password
+        useItsPassword, // save under the password the file has now (asked for next)
+        keepMyPassword, // save under the document's own password, knowingly
+        saveElsewhere,
+        cancel,
+    };
+    // Whether the file changed on disk still opens with the document's password.
+    enum class PasswordOnDisk { same, other, unknown /* a locked document cannot tell */ };
 
     virtual ~DocumentPrompts() = default;
 
@@ -24,8 +32,13 @@ public:
     virtual std::optional<QString> askSavePath(QWidget* parent, const QString& suggestion) = 0;
     // Whether to save an edited document before its window closes.
     virtual CloseAnswer askSaveChanges(QWidget* parent, const QString& documentName) = 0;
-    // The file was changed by another program since this window read or saved it.
-    virtual ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName) = 0;
+    // The file was changed by another program since this window read or saved it. Overwrite is
+    // offered only when its password is the same; Use Its Password only when it is another.
+    virtual ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName,
+                                           PasswordOnDisk password) = 0;
+    // The password the file on disk has now; nothing when the user cancels.
+    virtual std::optional<QString> askPasswordOnDisk(QWidget* parent,
+                                                     const QString& documentName) = 0;
     // Whether to replace the file at path; false leaves it alone.
     virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
     // A line number between 1 and last; nothing when the user cancels.
@@ -39,7 +52,9 @@ public:
     QStringList askOpenPaths(QWidget* parent) override;
     std::optional<QString> askSavePath(QWidget* parent, const QString& suggestion) override;
     CloseAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
-    ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName) override;
+    ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName,
+                                   PasswordOnDisk password) override;
+    std::optional<QString> askPasswordOnDisk(QWidget* parent, const QString& documentName) override;
     bool confirmReplace(QWidget* parent, const QString& path) override;
     std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
     void showError(QWidget* parent, const QString& message, const QString& detail) override;

@@ -6,6 +6,8 @@
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/ui/clean_marker.h"
 
+#include "veilnote/ui/document_prompts.h"
+
 #include <QMainWindow>
 
 class QLabel;
@@ -15,7 +17,6 @@ namespace veilnote {
 
 class ContentView;
 class DocumentModel;
-class DocumentPrompts;
 class EditorSettings;
 class FindBar;
 
@@ -87,6 +88,8 @@ private:
 
     bool writeTo(const QString& path);
     bool needsPasswordFirst();
+    DocumentPrompts::PasswordOnDisk passwordOnDisk() const;
+    bool takePasswordOnDisk();
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
