@@ -56,7 +56,7 @@ private slots:
         QDialog modal; // a window of its own, like the file tool's password window
         activate(&modal);
         markDocumentClean();
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // the marker's queued call runs
         QCOMPARE(document.cleared, 0);
     }
 
@@ -75,7 +75,7 @@ private slots:
     void nothingWithoutAnActiveWindow() {
         QApplication::setActiveWindow(nullptr);
         markDocumentClean();
-        QTest::qWait(50); // must not crash
+        QCoreApplication::processEvents(); // must not crash
     }
 
     void callsRunInOrder() {

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(edited->contentView()->plain(), typed);
         QVERIFY(edited->contentView()->textArea()->isEnabled());
         QVERIFY(!edited->contentView()->textArea()->document()->isUndoAvailable());
-        QTest::qWait(50); // the clean marker would have run by now
+        QCoreApplication::processEvents(); // the clean marker's queued call runs
         QVERIFY(edited->isWindowModified());
 
         PasswordViewDocument* sheet = sheetOf(saved);
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(saved->isLocked());
         QVERIFY(answerSheet(saved, QStringLiteral("other")));
         QCOMPARE(saved->contentView()->plain(), QStringLiteral("kept"));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!saved->isWindowModified());
     }
 

@@ -174,7 +174,7 @@ private slots:
             QApplication::processEvents();
             QCOMPARE(scene->window->cleared, 0); // setting a password never clears the mark
         } else {
-            QTest::qWait(20);
+            QCoreApplication::processEvents(); // anything queued on a refusal has run
             QCOMPARE(finished.count(), 0);
             QCOMPARE(scene->sheet->messageLine()->text(), message);
             QVERIFY(scene->sheet->enterField()->hasFocus());

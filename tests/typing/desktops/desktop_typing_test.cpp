@@ -5,6 +5,7 @@
 // as from the user's keyboard, its typing service on the session's desktop. What is typed is read
 // back from another application, a text area in a process of its own.
 #include "../../ui/scripted_prompts.h"
+#include "../patient_clock.h"
 #include "key_presser.h"
 #include "veilnote/typing/session_desktop.h"
 #include "veilnote/typing/wayland_desktop.h"
@@ -36,22 +37,6 @@ namespace {
 
 constexpr const char* ownIdentifier = "org.veilnote.Veilnote";
 
-// The event loop's timers, with a tenth of their time passing on the deadlines: how long a
-// window may take to come forward, and the user to let go of a shortcut's keys, is ten times
-// as long as in use. A desktop on a busy machine may take its time; the test waits for the
-// events themselves.
-class PatientClock final : public veilnote::typing::Clock {
-public:
-    std::chrono::steady_clock::time_point now() override {
-        return start_ + (std::chrono::steady_clock::now() - start_) / 10;
-    }
-    void schedule(std::chrono::milliseconds delay, std::function<void()> work) override {
-        veilnote::typing::eventLoopClock().schedule(delay, std::move(work));
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 // Generous bounds for a busy machine: each wait ends as soon as what it waits for has happened.
 constexpr int arrivalTimeoutMs = 30000;
 
@@ -89,7 +74,7 @@ class DesktopTypingTest : public QObject {
     // The test's own look at the windows (KDE's window list), to play the user switching.
     std::unique_ptr<typing::Desktop> windows_;
     test::ScriptedPrompts prompts_;
-    PatientClock clock_;
+    typing::test::PatientClock clock_;
     std::unique_ptr<TypingService> typing_;
     std::unique_ptr<VeilnoteApp> app_;
     DocumentWindow* window_ = nullptr;
@@ -336,7 +321,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), german, arrivalTimeoutMs);
     }
 
-    // A locked Caps Lock is set aside for the text and locked again after it.
+    // A locked Caps Lock is set aside for the text. (That it is locked again after the text is
+    // the fake portal's to check: keys of the test's own and the portal's reach the compositor
+    // by separate roads, in no order the test could wait for.)
     void capsLockDoesNotTurnTheCase() {
         QVERIFY(backFromTheTarget());
         QVERIFY(keyboard_->key(typing::test::keyCapsLock, true) &&
@@ -346,12 +333,6 @@ private slots:
         QVERIFY(pressShortcut(typing::test::key1, 0));
         QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), QStringLiteral("Hello World"),
                                   arrivalTimeoutMs);
-        // Still locked: a key pressed now comes out in capitals.
-        QVERIFY(keyboard_->key(30, true) && keyboard_->key(30, false)); // a
-        QTRY_COMPARE_WITH_TIMEOUT(target_.since(before), QStringLiteral("Hello WorldA"),
-                                  arrivalTimeoutMs);
-        QVERIFY(keyboard_->key(typing::test::keyCapsLock, true) &&
-                keyboard_->key(typing::test::keyCapsLock, false));
     }
 
     // Type plus Tab into the browser: its text and the Tab arrive, the keyboard stays there, and

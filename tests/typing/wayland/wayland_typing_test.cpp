@@ -1,6 +1,7 @@
 // Typing into real Wayland clients under a headless sway (see with_sway.sh): the virtual
 // keyboard and the foreign toplevel list of the wlroots compositors. The test itself is a native
 // Wayland client too, and stands in for Veilnote.
+#include "../patient_clock.h"
 #include "../sample_texts.h"
 #include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/wayland_desktop.h"
@@ -24,6 +25,7 @@ constexpr const char* ownIdentifier = "org.veilnote.Veilnote";
 class WaylandTypingTest : public QObject {
     Q_OBJECT
 
+    test::PatientClock clock_;
     std::unique_ptr<Desktop> desktop_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> target_;
@@ -41,7 +43,7 @@ class WaylandTypingTest : public QObject {
     // Waits until the application with this identifier is frontmost with the keyboard,
     // activating it when it does not come forward by itself.
     std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 600; ++attempt) {
             auto app = desktop_->frontmostApplication();
             if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
                 return app;
@@ -76,7 +78,7 @@ class WaylandTypingTest : public QObject {
 private slots:
     void initTestCase() {
         QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
-        desktop_ = openWaylandDesktop(QDBusConnection(QString()));
+        desktop_ = openWaylandDesktop(QDBusConnection(QString()), clock_);
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         QCOMPARE(desktop_->ownIdentifier(), QLatin1String(ownIdentifier));
     }
@@ -97,7 +99,7 @@ private slots:
         QVERIFY(startTarget().has_value());
         const QString text = samples::mixedText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
     }
 
     // A thousand characters, sent in pieces, each after the compositor has the keymap, and
@@ -109,7 +111,7 @@ private slots:
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         std::optional<QString> atFirstTurn;
         QTimer::singleShot(0, [&] { atFirstTurn = received(); });
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
         QCOMPARE(atFirstTurn, std::optional(QString()));
     }
 
@@ -120,7 +122,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&own));
 
         FrontmostAppTracker tracker(*desktop_);
-        EventLoopClock clock;
+        test::PatientClock clock; // the target may take its time to come forward
         TypeActions actions(*desktop_, clock, tracker);
 
         QVERIFY(startTarget().has_value()); // the user works in the target...
@@ -131,7 +133,7 @@ private slots:
         std::optional<TypeOutcome> outcome;
         actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
                                   [&](const TypeResult& r) { outcome = r.outcome; });
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 60000);
         QCOMPARE(outcome, std::optional(TypeOutcome::typed));
         QVERIFY(own.text().isEmpty());
     }
@@ -152,7 +154,7 @@ private slots:
         actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab,
                               [&](const TypeResult& r) { outcome = r.outcome; });
         QCOMPARE(outcome, std::optional(TypeOutcome::typed));
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("user@example.org\t"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("user@example.org\t"), 60000);
         QTRY_COMPARE(desktop_->frontmostApplication().value_or(RunningApplication{}).identifier,
                      QLatin1String(ownIdentifier));
         QVERIFY(own.text().isEmpty());
@@ -174,8 +176,7 @@ private slots:
                                        QVERIFY(!frontmost);
                                        finished = true;
                                    });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
         QVERIFY(own.text().isEmpty());
     }
 };

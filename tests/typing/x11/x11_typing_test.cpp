@@ -1,4 +1,5 @@
 // Typing into real X11 clients on a private Xvfb display with openbox (see with_display.sh).
+#include "../patient_clock.h"
 #include "../sample_texts.h"
 #include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/x11_desktop.h"
@@ -49,7 +50,7 @@ class X11TypingTest : public QObject {
     // window manager to activate it when a busy machine keeps it from doing so by itself.
     std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
         std::optional<RunningApplication> app;
-        for (int attempt = 0; attempt < 30; ++attempt) {
+        for (int attempt = 0; attempt < 120; ++attempt) {
             app = desktop_->frontmostApplication();
             if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
                 return app;
@@ -100,8 +101,8 @@ private slots:
         QVERIFY(app.has_value());
         const QString text = samples::mixedText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 60000);
     }
 
     // A thousand characters, more distinct ones than X11 has spare keycodes for, arrive exactly,
@@ -114,7 +115,7 @@ private slots:
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         std::optional<QString> atFirstTurn;
         QTimer::singleShot(0, [&] { atFirstTurn = received(); });
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
         QCOMPARE(atFirstTurn, std::optional(QString()));
     }
 
@@ -130,12 +131,14 @@ private slots:
         target_->setProcessEnvironment(env);
         target_->start(QStringLiteral("xterm"),
                        {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"),
-                        QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), targetOutput_});
+                        QStringLiteral("-c"),
+                        QStringLiteral("touch \"$0.ready\"; exec cat > \"$0\""), targetOutput_});
         QVERIFY(waitForFrontmost(QStringLiteral("XTerm")).has_value());
-        QTest::qWait(300); // the shell and cat starting inside
+        // The terminal's line discipline keeps what is typed once the shell inside runs.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(targetOutput_ + QStringLiteral(".ready")), 60000);
         const QString text = samples::mixedText() + QLatin1Char('\n');
         desktop_->typeText(unicodeScalars(text), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
     }
 
     void capsLockAndAHeldShiftChangeNothing() {
@@ -148,7 +151,7 @@ private slots:
         XSync(display, False);
 
         desktop_->typeText(unicodeScalars(QStringLiteral("abc ABC \u00e4\u00c4")), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("abc ABC \u00e4\u00c4"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("abc ABC \u00e4\u00c4"), 60000);
 
         XkbStateRec state{};
         XkbGetState(display, XkbUseCoreKbd, &state);
@@ -166,7 +169,7 @@ private slots:
         desktop_->setOwnWindow(own.winId());
 
         FrontmostAppTracker tracker(*desktop_);
-        EventLoopClock clock;
+        test::PatientClock clock; // the target may take its time to come forward
         TypeActions actions(*desktop_, clock, tracker);
 
         const auto app = startTarget(); // the user works in the target...
@@ -176,18 +179,12 @@ private slots:
         QTRY_VERIFY(tracker.previousApp().has_value());
         QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
 
-        // The action gives the target a second to come forward. A machine busy with the whole
-        // suite can take longer; then nothing is typed, and the user presses again.
         std::optional<TypeOutcome> outcome;
-        for (int attempt = 0; attempt < 5 && outcome != TypeOutcome::typed; ++attempt) {
-            outcome.reset();
-            actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
-                                      [&](const TypeResult& r) { outcome = r.outcome; });
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
-            QVERIFY(outcome == TypeOutcome::typed || outcome == TypeOutcome::neverCameForward);
-        }
+        actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
+                                  [&](const TypeResult& r) { outcome = r.outcome; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
         QCOMPARE(outcome, std::optional(TypeOutcome::typed));
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 60000);
         QVERIFY(own.text().isEmpty());
     }
 
@@ -209,8 +206,7 @@ private slots:
                                        QVERIFY(!frontmost);
                                        finished = true;
                                    });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
         QVERIFY(own.text().isEmpty());
     }
 };
