@@ -119,14 +119,28 @@ TEST(TypeToPreviousApp, EndsQuietlyWithoutTargetOrPermission) {
     EXPECT_TRUE(t.desktop.posted.empty());
 }
 
-TEST(TypeToPreviousApp, EmptySelectionActivatesButPostsNothing) {
-    Typing t;
-    t.desktop.userActivates(terminal);
-    t.desktop.userActivates(editorApp);
-    t.actions.typeToPreviousApp(QString());
-    t.clock.runAll();
-    EXPECT_EQ(t.desktop.activated.size(), 1u);
-    EXPECT_TRUE(t.desktop.posted.empty());
+// With nothing selected, nothing at all happens: no application comes forward, no key is pressed.
+TEST(TypeActions, NothingSelectedDoesNothingAtAll) {
+    for (const bool browser : {false, true}) {
+        Typing t;
+        t.desktop.userActivates(terminal);
+        t.desktop.userActivates(editorApp);
+        t.desktop.running = {firefox};
+        std::vector<TypeOutcome> outcomes;
+        auto done = [&outcomes](const TypeResult& r) {
+            outcomes.push_back(r.outcome);
+        };
+        if (browser) {
+            t.actions.typeToBrowser(QString(), FollowKey::returnKey, done);
+        } else {
+            t.actions.typeToPreviousApp(QString(), done);
+        }
+        t.clock.runAll();
+        EXPECT_EQ(outcomes, std::vector<TypeOutcome>{TypeOutcome::nothingSelected}) << browser;
+        EXPECT_TRUE(t.desktop.activated.empty()) << browser;
+        EXPECT_TRUE(t.desktop.posted.empty()) << browser;
+        EXPECT_EQ(t.desktop.prepared, 0) << browser;
+    }
 }
 
 TEST(TypeToPreviousApp, TwoActionsInQuickSuccessionBothType) {
@@ -173,15 +187,6 @@ TEST(TypeToBrowser, TextThenKeyToTheBrowserWithoutActivating) {
     EXPECT_EQ(t.desktop.posted[0].target, firefox);
     EXPECT_EQ(t.desktop.posted[1].key, FollowKey::tab);
     EXPECT_EQ(t.desktop.posted[1].target, firefox);
-}
-
-TEST(TypeToBrowser, EmptySelectionStillPressesTheKey) {
-    Typing t;
-    t.desktop.running = {firefox};
-    t.actions.typeToBrowser(QString(), FollowKey::returnKey);
-    t.clock.runAll();
-    ASSERT_EQ(t.desktop.posted.size(), 1u);
-    EXPECT_EQ(t.desktop.posted[0].key, FollowKey::returnKey);
 }
 
 TEST(TypeToBrowser, NothingWithoutABrowserOrPermission) {

@@ -15,11 +15,13 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -273,6 +275,57 @@ private slots:
         prompts_.lineNumber = 2; // Edit → Go to Line… asks for the number
         action(window, QStringLiteral("go to line"))->trigger();
         QCOMPARE(area->textCursor().blockNumber(), 1);
+    }
+
+    // The column counts characters as a person does: an emoji is one, an e with a combining
+    // accent is one.
+    void theColumnCountsCharacters() {
+        const struct {
+            const char* line;
+            int position;
+            int characters;
+        } cases[] = {
+            {"abc", 2, 2},         {"\U0001F642x", 2, 1}, // after the emoji (two code units)
+            {"\U0001F642x", 3, 2}, {"e\u0301x", 2, 1},    // after e and its accent
+            {"\u00e9x", 1, 1},     {"", 0, 0},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(charactersBefore(QString::fromUtf8(c.line), c.position), c.characters);
+        }
+    }
+
+    // An opened document shows its start, with the cursor there; a saved document unlocked again
+    // is no more edited than what is on disk. And the text is in a fixed-width font unless the
+    // user chose another.
+    void anOpenedDocumentStartsAtTheTopAndFollowsWhatIsOnDisk() {
+        QString text;
+        for (int line = 1; line <= 201; ++line) {
+            text += QStringLiteral("line %1\n").arg(line);
+        }
+        DocumentWindow* window =
+            openUnlocked(QStringLiteral("notes.vnote"), text, QStringLiteral("pw"));
+        QVERIFY(window != nullptr);
+        QPlainTextEdit* area = window->contentView()->textArea();
+        QCOMPARE(area->textCursor().position(), 0);
+        QCOMPARE(window->positionLabel()->text(), QStringLiteral("line 1, column 1"));
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QCOMPARE(area->font().family(),
+                 QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+
+        // Edit, lock, cancel the sheet, save: on disk it is; unlocking marks nothing.
+        area->insertPlainText(QStringLiteral("edit "));
+        app_->lockAll();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        sheet->reject();
+        QTRY_VERIFY(window->contentView()->passwordSheet() == nullptr);
+        QVERIFY(window->save());
+        QVERIFY(!window->isWindowModified());
+        window->contentView()->presentPasswordSheet();
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("edit ") + text);
+        QCoreApplication::processEvents(); // the clean marker's queued call
+        QVERIFY(!window->isWindowModified());
     }
 
     void viewSettingsPersistAndNewWindowsFollow() {

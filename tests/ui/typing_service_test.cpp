@@ -57,8 +57,9 @@ private slots:
         window.contentView()->typeActions()[1]->trigger(); // type plus tab, no browser
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("no browser running"));
         desktop_->running = {typing::RunningApplication{7, 7, QStringLiteral("firefox")}};
-        window.contentView()->typeActions()[1]->trigger(); // nothing selected: only the Tab
+        window.contentView()->typeActions()[1]->trigger(); // nothing selected: nothing at all
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("nothing selected to type"));
+        QVERIFY(desktop_->posted.empty());
     }
 
     // What the desktop says later (a refused permission) shows in the window that asked.

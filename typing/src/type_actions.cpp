@@ -138,6 +138,11 @@ void TypeActions::typeToPreviousApp(const QString& text, const TypeDone& done) {
         return;
     }
     std::u32string scalars = unicodeScalars(text);
+    // Nothing selected: nothing at all happens, no application comes forward.
+    if (scalars.empty()) {
+        report(done, TypeOutcome::nothingSelected);
+        return;
+    }
     auto activateAndType = [this, target = *target, scalars, done] {
         desktop_.activate(target);
         const auto start = clock_.now();
@@ -146,18 +151,12 @@ void TypeActions::typeToPreviousApp(const QString& text, const TypeDone& done) {
                                // The text goes only where the user meant it to go.
                                if (!frontmost) {
                                    report(done, TypeOutcome::neverCameForward);
-                               } else if (scalars.empty()) {
-                                   report(done, TypeOutcome::nothingSelected);
                                } else {
                                    desktop_.typeText(scalars, std::nullopt);
                                    report(done, TypeOutcome::typed);
                                }
                            });
     };
-    if (scalars.empty()) {
-        activateAndType();
-        return;
-    }
     whenReady(scalars, done, std::move(activateAndType));
 }
 
@@ -177,18 +176,17 @@ void TypeActions::typeToBrowser(const QString& text, std::optional<FollowKey> ke
         return;
     }
     std::u32string scalars = unicodeScalars(text);
-    if (scalars.empty() && !key) {
+    // Nothing selected: not even the key is pressed.
+    if (scalars.empty()) {
         report(done, TypeOutcome::nothingSelected);
         return;
     }
     whenReady(scalars, done, [this, scalars, key, browser = *browser, done] {
-        if (!scalars.empty()) {
-            desktop_.typeText(scalars, browser);
-        }
+        desktop_.typeText(scalars, browser);
         if (key) {
             desktop_.pressKey(*key, browser);
         }
-        report(done, scalars.empty() ? TypeOutcome::nothingSelected : TypeOutcome::typed);
+        report(done, TypeOutcome::typed);
     });
 }
 

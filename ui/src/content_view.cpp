@@ -47,6 +47,12 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
             &ContentView::zoomRequested);
     // Readable and scrollable while the rest of a long text comes in, but not yet editable.
     connect(&model, &DocumentModel::loadingChanged, textArea_, &QPlainTextEdit::setReadOnly);
+    // A text that comes in is read from its start: the cursor there, the view at the top. (The
+    // text store would leave the cursor after what it replaced: at the end.)
+    connect(&model, &DocumentModel::textReplaced, textArea_, [this] {
+        textArea_->moveCursor(QTextCursor::Start);
+        textArea_->ensureCursorVisible();
+    });
     textArea_->setReadOnly(model.isLoading());
 
     auto* layout = new QVBoxLayout(this);

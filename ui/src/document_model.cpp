@@ -83,11 +83,13 @@ void DocumentModel::setText(const QString& whole) {
     stopLoading();
     if (whole.size() <= firstPiece) {
         text_->setPlainText(whole);
+        emit textReplaced();
         return;
     }
     const QString text = storedForm(whole);
     const qsizetype first = pieceEnd(text, 0, firstPiece);
     text_->setPlainText(text.left(first));
+    emit textReplaced();
     if (first < text.size()) {
         pending_ = text;
         pendingAt_ = first;

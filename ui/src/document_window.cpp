@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -212,9 +213,29 @@ void DocumentWindow::goToLine(int line) {
 
 void DocumentWindow::updatePosition() {
     const QTextCursor cursor = content_->textArea()->textCursor();
-    position_->setText(localized(keys::lineAndColumn)
-                           .arg(cursor.blockNumber() + 1)
-                           .arg(cursor.positionInBlock() + 1));
+    position_->setText(
+        localized(keys::lineAndColumn)
+            .arg(cursor.blockNumber() + 1)
+            .arg(charactersBefore(cursor.block().text(), cursor.positionInBlock()) + 1));
+}
+
+// Characters as a person counts them (🙂, é written as e and an accent: one each), not the
+// text's code units. A line so long that counting would slow the cursor down counts code points.
+int charactersBefore(const QString& line, int position) {
+    constexpr int longestCounted = 100000;
+    if (position > longestCounted) {
+        int count = 0;
+        for (int i = 0; i < position; ++i) {
+            count += line[i].isLowSurrogate() ? 0 : 1;
+        }
+        return count;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    for (qsizetype at = 0; at >= 0 && at < position; at = graphemes.toNextBoundary()) {
+        ++count;
+    }
+    return count;
 }
 
 QString DocumentWindow::displayName() const {
@@ -364,6 +385,9 @@ bool DocumentWindow::writeTo(const QString& path) {
         return false;
     }
     model_->clearEdited();
+    // Saved while locked: what is on disk holds the edits, and unlocking must not mark them
+    // again.
+    editedWhenLocked_ = false;
     if (path == path_) {
         rememberFileOnDisk();
     }

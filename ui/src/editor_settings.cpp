@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,7 +88,9 @@ void EditorSettings::setZoom(int steps) {
 }
 
 QFont EditorSettings::font() const {
-    QFont font = QApplication::font();
+    // Fixed width unless the user chose otherwise: passwords and keys read more easily where
+    // l, 1, I, 0 and O differ.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QString stored = settings_->value(QLatin1String(fontKey)).toString();
     if (!stored.isEmpty()) {
         font.fromString(stored);

@@ -49,7 +49,7 @@ const QList<QStringList>& browserIdentifiers();
 enum class TypeOutcome {
     typed,             // the text (and the key) went to the target
     untrusted,         // key events cannot be posted on this desktop
-    nothingSelected,   // no text; the target was activated, or only the key pressed
+    nothingSelected,   // no text: nothing was activated, typed or pressed
     noPreviousApp,     // no other application has been active yet
     neverCameForward,  // the previous application did not come to the front in time
     noBrowser,         // none of the known browsers is running

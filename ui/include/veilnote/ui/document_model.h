@@ -51,6 +51,8 @@ public:
 signals:
     void editedChanged(bool edited);
     void loadingChanged(bool loading);
+    // A whole new text came in (an unlocked document, a placeholder), not an edit.
+    void textReplaced();
 
 private:
     void setStoredChange(bool changed);

@@ -138,4 +138,8 @@ private:
     bool editedWhenLocked_ = false;
 };
 
+// How many characters of `line` come before `position` (a code unit index), as a person counts
+// them: 🙂 is one, an e with a combining accent one. For the status bar's column.
+int charactersBefore(const QString& line, int position);
+
 } // namespace veilnote
