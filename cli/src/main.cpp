@@ -27,9 +27,11 @@ namespace {
 // current and the new password may share one), or the terminal.
 class Passwords {
 public:
-    // The current password; asked twice on the terminal when `twice` (a new container).
-    QString current(const Options& options, bool twice) {
-        return obtain(options.passwordFile, options.passwordFd, keys::password, twice);
+    // The current password; asked twice on the terminal when `twice` (a new container). Where
+    // a new one follows, the terminal asks for the current one by that name.
+    QString current(const Options& options, bool twice, bool newOneFollows = false) {
+        return obtain(options.passwordFile, options.passwordFd,
+                      newOneFollows ? keys::currentPassword : keys::password, twice);
     }
     // The password a document is to be written under from now on: asked twice on the terminal.
     QString replacement(const Options& options) {
@@ -111,9 +113,7 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     case FileToolOutcome::versionTooNew:
         fail(exitTooNew, localized(keys::versionTooNew));
     case FileToolOutcome::notText:
-        fail(exitNotText,
-             localizedWithError(keys::wrongPasswordOrCorrupted,
-                                DocumentContentError(DocumentContentError::invalidText).what()));
+        fail(exitNotText, options.input + QStringLiteral(": ") + localized(keys::notText));
     case FileToolOutcome::inputUnreadable:
         fail(exitNoInput, options.input + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::inputChanged:
@@ -149,7 +149,7 @@ void runFileCommand(const Options& options) {
 void runPasswd(const Options& options) {
     checkInput(options);
     Passwords passwords;
-    const QString current = passwords.current(options, false);
+    const QString current = passwords.current(options, false, true);
     VeilnoteDocument document;
     try {
         document = readDocument(options.input);

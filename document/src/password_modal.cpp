@@ -49,9 +49,11 @@ void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
 }
 
 void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase) {
-    // The file tool shows the keys alone, without the error's description.
+    // The file tool shows the keys alone, without the error's description. The catch-all's
+    // wording ends in a colon for the description the document sheet appends: here a sentence
+    // of its own says it whole.
     const DecryptFailureMessage shown = decryptFailureMessage(errorCase);
-    message = localized(shown.key);
+    message = localized(shown.catchAll ? keys::wrongPasswordOrDamagedFile : shown.key);
     if (shown.focusToEnter) {
         focusedField = FocusedField::enter;
     }

@@ -443,5 +443,25 @@
         <source>password on disk</source>
         <translation>Das Passwort, das die Datei jetzt hat:</translation>
     </message>
+    <message>
+        <source>wrong password or damaged file</source>
+        <translation>Falsches Passwort, oder die Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>not text</source>
+        <translation>Diese Datei enthält keinen Text: Sie wurde aus einer anderen Art von Datei verschlüsselt. veilnote-cli decrypt gibt diese Datei zurück.</translation>
+    </message>
+    <message>
+        <source>current password</source>
+        <translation>Aktuelles Passwort</translation>
+    </message>
+    <message>
+        <source>choose file to encrypt</source>
+        <translation>Zu verschlüsselnde Datei wählen</translation>
+    </message>
+    <message>
+        <source>choose file to decrypt</source>
+        <translation>Zu entschlüsselnde Datei wählen</translation>
+    </message>
 </context>
 </TS>

@@ -443,5 +443,25 @@
         <source>password on disk</source>
         <translation>The password the file on disk has now:</translation>
     </message>
+    <message>
+        <source>wrong password or damaged file</source>
+        <translation>Wrong password, or the file is damaged.</translation>
+    </message>
+    <message>
+        <source>not text</source>
+        <translation>This file holds no text: it was encrypted from another kind of file. veilnote-cli decrypt gives that file back.</translation>
+    </message>
+    <message>
+        <source>current password</source>
+        <translation>Current password</translation>
+    </message>
+    <message>
+        <source>choose file to encrypt</source>
+        <translation>Choose a File to Encrypt</translation>
+    </message>
+    <message>
+        <source>choose file to decrypt</source>
+        <translation>Choose an Encrypted File to Decrypt</translation>
+    </message>
 </context>
 </TS>

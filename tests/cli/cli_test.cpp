@@ -167,7 +167,7 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
          "pw",
          73,
          "x.sdat"},
-        {"not text", {"show", "binary.sdat"}, "pw", 5, "invalidText"},
+        {"not text", {"show", "binary.sdat"}, "pw", 5, "holds no text"},
         {"unknown option", {"--bogus", "encrypt", "notes.txt"}, "pw", 64, "bogus"},
         {"unknown command", {"scramble", "notes.txt"}, "pw", 64, "scramble"},
         {"missing file", {"encrypt"}, "pw", 64, "command and one file"},

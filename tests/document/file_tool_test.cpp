@@ -268,7 +268,7 @@ TEST(PasswordModal, OutcomesBecomeMessagesOrClose) {
         {{FileToolOutcome::wrongPassword, {}}, "wrong password", true, false},
         {{FileToolOutcome::versionTooOld, {}}, "file version too old", false, false},
         {{FileToolOutcome::versionTooNew, {}}, "file version too new", false, false},
-        {{FileToolOutcome::damaged, {}}, "wrong password or file corrupted", true, false},
+        {{FileToolOutcome::damaged, {}}, "wrong password or damaged file", true, false},
         {{FileToolOutcome::inputUnreadable, "no such file"},
          "unexpected error no such file",
          false,

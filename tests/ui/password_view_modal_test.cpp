@@ -1,4 +1,5 @@
 // The file tool's password window, driven like a user would.
+#include "scripted_prompts.h"
 #include "veilnote/document/file_tool.h"
 #include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/password_view_modal.h"
@@ -152,7 +153,7 @@ private slots:
                                                                     18)
                                                       << ""
                                                       << ""
-                                                      << "wrong password or file corrupted" << true;
+                                                      << "wrong password or damaged file" << true;
     }
 
     void failuresKeepTheWindowAndTheMessage() {
@@ -222,7 +223,8 @@ private slots:
         QTRY_VERIFY(!window->isWorking());
     }
 
-    // Decrypting report.txt.sdat must not destroy an edited report.txt unasked.
+    // Decrypting report.txt.sdat must not destroy an edited report.txt unasked; and it asks
+    // before the password, once, however often the password is tried.
     void anExistingOutputIsReplacedOnlyWhenTheUserSaysSo() {
         put("report.txt", "the original");
         auto encrypt = showWindow(true, path("report.txt"));
@@ -231,38 +233,39 @@ private slots:
         QTRY_VERIFY(!encrypt->isVisible());
         put("report.txt", "edited since");
 
-        QStringList asked;
-        bool answer = false;
-        auto decrypt = showWindow(false, path("report.txt.sdat"));
-        decrypt->setConfirmReplace([&](const QString& output) {
-            asked.append(output);
-            return answer;
-        });
-        enter(*decrypt, "pw", {});
-        decrypt->submit();
-        QCOMPARE(asked, QStringList{path("report.txt")});
-        QVERIFY(!decrypt->isWorking());
-        QVERIFY(decrypt->isVisible()); // Cancel: back to the window, nothing written
+        test::ScriptedPrompts prompts;
+        prompts.replaceAnswer = false;
+        QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts), std::nullopt);
+        QCOMPARE(prompts.replaceQuestions, QStringList{path("report.txt")});
         QCOMPARE(read("report.txt"), QByteArray("edited since"));
-        QVERIFY(decrypt->writtenTo().isEmpty());
 
-        answer = true;
-        decrypt->submit();
-        QTRY_VERIFY(!decrypt->isVisible());
+        // Yes: the window opens; a wrong password, then the right one, and no second question.
+        prompts.replaceAnswer = true;
+        QTimer::singleShot(0, this, [this] {
+            auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
+            QVERIFY(window != nullptr);
+            enter(*window, "wrong", {});
+            window->submit();
+            QTRY_VERIFY(!window->isWorking());
+            enter(*window, "pw", {});
+            window->submit();
+        });
+        QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts),
+                 std::optional(path("report.txt")));
+        QCOMPARE(prompts.replaceQuestions.size(), 2);
         QCOMPARE(read("report.txt"), QByteArray("the original"));
-        QCOMPARE(decrypt->writtenTo(), path("report.txt"));
 
         // Nothing there: nothing to ask.
         QFile::remove(path("report.txt"));
-        auto again = showWindow(false, path("report.txt.sdat"));
-        again->setConfirmReplace([&](const QString& output) {
-            asked.append(output);
-            return false;
+        QTimer::singleShot(0, this, [this] {
+            auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
+            QVERIFY(window != nullptr);
+            enter(*window, "pw", {});
+            window->submit();
         });
-        enter(*again, "pw", {});
-        again->submit();
-        QTRY_VERIFY(!again->isVisible());
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts),
+                 std::optional(path("report.txt")));
+        QCOMPARE(prompts.replaceQuestions.size(), 2);
     }
 
     void namesTheFileAndWhereTheResultGoes() {

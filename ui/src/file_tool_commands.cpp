@@ -1,6 +1,7 @@
 #include "veilnote/ui/file_tool_commands.h"
 
 #include "veilnote/document/content_types.h"
+#include "veilnote/document/file_tool.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/editor_settings.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace veilnote {
 
@@ -15,6 +17,9 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
     std::optional<QString> chosen;
     {
         QFileDialog panel(QApplication::activeWindow());
+        // Says what it is for: no plain "Open".
+        panel.setWindowTitle(localized(actionEncrypt ? keys::chooseFileToEncrypt
+                                                     : keys::chooseFileToDecrypt));
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setLabelText(QFileDialog::Accept,
@@ -33,11 +38,25 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
 
 std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& path,
                                           DocumentPrompts* prompts, QWidget* over) {
-    PasswordViewModal window(actionEncrypt, path, over);
+    // Whether an existing output may be replaced is asked once, before the password: nothing is
+    // replaced unasked, and a file that appears after the answer is kept.
+    std::optional<os::ExistingOutput> existing;
     if (prompts != nullptr) {
-        window.setConfirmReplace([prompts, &window](const QString& output) {
-            return prompts->confirmReplace(&window, output);
-        });
+        const std::optional<QString> output =
+            actionEncrypt ? std::optional(encryptedPathFor(path)) : decryptedPathFor(path);
+        const QFileInfo info(output.value_or(QString()));
+        if (output && info.exists() && (info.isFile() || info.isSymLink())) {
+            if (!prompts->confirmReplace(over, *output)) {
+                return std::nullopt;
+            }
+            existing = os::ExistingOutput::replace;
+        } else {
+            existing = os::ExistingOutput::keep;
+        }
+    }
+    PasswordViewModal window(actionEncrypt, path, over);
+    if (existing) {
+        window.setExistingOutput(*existing);
     }
     window.exec();
     return window.writtenTo().isEmpty() ? std::nullopt : std::optional(window.writtenTo());

@@ -140,17 +140,8 @@ void PasswordViewModal::submit() {
         render(before);
         return;
     }
-    if (confirmReplace_) {
-        // Nothing is replaced unasked; and a file that appears after the answer is kept.
-        const QFileInfo existing(job->output);
-        if (existing.exists() && (existing.isFile() || existing.isSymLink())) {
-            if (!confirmReplace_(job->output)) {
-                return;
-            }
-            job->existing = os::ExistingOutput::replace;
-        } else {
-            job->existing = os::ExistingOutput::keep;
-        }
+    if (existing_) {
+        job->existing = *existing_;
     }
     pendingOutput_ = job->output;
     progress_ = std::make_shared<FileToolProgress>();

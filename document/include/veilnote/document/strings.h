@@ -101,6 +101,16 @@ inline constexpr const char* lockFailed =
 
 // Everyday editing: menus, find and replace, the status bar, questions
 inline constexpr const char* newPassword = QT_TRANSLATE_NOOP("Veilnote", "new password");
+inline constexpr const char* chooseFileToEncrypt =
+    QT_TRANSLATE_NOOP("Veilnote", "choose file to encrypt");
+inline constexpr const char* chooseFileToDecrypt =
+    QT_TRANSLATE_NOOP("Veilnote", "choose file to decrypt");
+inline constexpr const char* wrongPasswordOrDamagedFile =
+    QT_TRANSLATE_NOOP("Veilnote", "wrong password or damaged file");
+inline constexpr const char* notText =
+    QT_TRANSLATE_NOOP("Veilnote", "not text");
+inline constexpr const char* currentPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "current password");
 inline constexpr const char* viewMenu = QT_TRANSLATE_NOOP("Veilnote", "view menu");
 inline constexpr const char* typeMenu = QT_TRANSLATE_NOOP("Veilnote", "type menu");
 inline constexpr const char* openRecent = QT_TRANSLATE_NOOP("Veilnote", "open recent");
@@ -257,7 +267,12 @@ inline constexpr const char* all[] = {password,
                                       passwordChangedOnDiskDetail,
                                       useItsPassword,
                                       keepMyPassword,
-                                      passwordOnDisk};
+                                      passwordOnDisk,
+                                      wrongPasswordOrDamagedFile,
+                                      notText,
+                                      currentPassword,
+                                      chooseFileToEncrypt,
+                                      chooseFileToDecrypt};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

@@ -6,6 +6,8 @@
 
 #include "veilnote/document/password_modal.h"
 
+#include "veilnote/os/output_file.h"
+
 #include <QDialog>
 
 #include <QElapsedTimer>
@@ -31,11 +33,9 @@ public:
     PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent = nullptr);
     ~PasswordViewModal() override;
 
-    // Asked before a file at the output path is replaced; false writes nothing. Without it,
-    // an existing output is replaced.
-    void setConfirmReplace(std::function<bool(const QString& path)> confirm) {
-        confirmReplace_ = std::move(confirm);
-    }
+    // Whether a file at the output path may be replaced, as the user answered before the
+    // window opened (showPasswordWindow asks). Without an answer, an existing output is replaced.
+    void setExistingOutput(os::ExistingOutput existing) { existing_ = existing; }
     // The output written by the last successful job; empty before one.
     const QString& writtenTo() const { return writtenTo_; }
 
@@ -79,7 +79,7 @@ private:
     QPushButton* submit_;
     QTimer* progressTimer_;
 
-    std::function<bool(const QString&)> confirmReplace_;
+    std::optional<os::ExistingOutput> existing_;
     QString writtenTo_;
     QString pendingOutput_;
     QElapsedTimer jobClock_;
