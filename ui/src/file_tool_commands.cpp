@@ -18,8 +18,8 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
     {
         QFileDialog panel(QApplication::activeWindow());
         // Says what it is for: no plain "Open".
-        panel.setWindowTitle(localized(actionEncrypt ? keys::chooseFileToEncrypt
-                                                     : keys::chooseFileToDecrypt));
+        panel.setWindowTitle(
+            localized(actionEncrypt ? keys::chooseFileToEncrypt : keys::chooseFileToDecrypt));
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setLabelText(QFileDialog::Accept,

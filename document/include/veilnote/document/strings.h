@@ -107,10 +107,8 @@ inline constexpr const char* chooseFileToDecrypt =
     QT_TRANSLATE_NOOP("Veilnote", "choose file to decrypt");
 inline constexpr const char* wrongPasswordOrDamagedFile =
     QT_TRANSLATE_NOOP("Veilnote", "wrong password or damaged file");
-inline constexpr const char* notText =
-    QT_TRANSLATE_NOOP("Veilnote", "not text");
-inline constexpr const char* currentPassword =
-    QT_TRANSLATE_NOOP("Veilnote", "current password");
+inline constexpr const char* notText = QT_TRANSLATE_NOOP("Veilnote", "not text");
+inline constexpr const char* currentPassword = QT_TRANSLATE_NOOP("Veilnote", "current password");
 inline constexpr const char* viewMenu = QT_TRANSLATE_NOOP("Veilnote", "view menu");
 inline constexpr const char* typeMenu = QT_TRANSLATE_NOOP("Veilnote", "type menu");
 inline constexpr const char* openRecent = QT_TRANSLATE_NOOP("Veilnote", "open recent");
@@ -143,12 +141,9 @@ inline constexpr const char* passwordMaybeChangedOnDisk =
     QT_TRANSLATE_NOOP("Veilnote", "password maybe changed on disk");
 inline constexpr const char* passwordChangedOnDiskDetail =
     QT_TRANSLATE_NOOP("Veilnote", "password changed on disk detail");
-inline constexpr const char* useItsPassword =
-    QT_TRANSLATE_NOOP("Veilnote", "use its password");
-inline constexpr const char* keepMyPassword =
-    QT_TRANSLATE_NOOP("Veilnote", "keep my password");
-inline constexpr const char* passwordOnDisk =
-    QT_TRANSLATE_NOOP("Veilnote", "password on disk");
+inline constexpr const char* useItsPassword = QT_TRANSLATE_NOOP("Veilnote", "use its password");
+inline constexpr const char* keepMyPassword = QT_TRANSLATE_NOOP("Veilnote", "keep my password");
+inline constexpr const char* passwordOnDisk = QT_TRANSLATE_NOOP("Veilnote", "password on disk");
 inline constexpr const char* replaceExisting = QT_TRANSLATE_NOOP("Veilnote", "replace existing %1");
 inline constexpr const char* replaceFile = QT_TRANSLATE_NOOP("Veilnote", "replace file");
 inline constexpr const char* matchCase = QT_TRANSLATE_NOOP("Veilnote", "match case");
