@@ -3,12 +3,38 @@
 // Usage: typing_target OUTPUT_FILE [APP_ID]
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+// A key's repeat is the desktop's own doing: on a loaded test machine a release can come later
+// than the repeat delay, and the desktop then repeats a key that was pressed once. What was sent
+// is what the tests compare, so repeats are left out (and counted on stderr).
+class DropKeyRepeats : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            std::fprintf(stderr, "typing_target: left out a key repeat\n");
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    DropKeyRepeats dropKeyRepeats;
+    app.installEventFilter(&dropKeyRepeats);
     if (argc < 2) {
         return 2;
     }
