@@ -6,10 +6,14 @@
 #include "veilnote/typing/typing_text.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/editor_settings.h"
+#include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/veilnote_app.h"
 
+#include <QAbstractButton>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,6 +57,38 @@ private slots:
         QCOMPARE(menus.mid(0, 2),
                  (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten")}));
         QVERIFY(window->windowTitle().startsWith(QStringLiteral("Unbenannt")));
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app.closeAll();
+    }
+
+    // The longest labels, at any scale (the test runs at 1× and 2×): the find and replace bar
+    // fits the window it opens in, every button whole, the fields room for a few words.
+    void theFindBarFitsTheWindow() {
+        test::ScriptedPrompts prompts;
+        VeilnoteApp app(prompts);
+        DocumentWindow* window = app.newDocument();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const int widthBefore = window->width();
+        window->findBar()->showReplace();
+        QTRY_VERIFY(window->findBar()->isVisible());
+        QApplication::processEvents();
+        QCOMPARE(window->width(), widthBefore);
+        QVERIFY(window->frameGeometry().width() <= window->screen()->availableGeometry().width());
+        const QRect bar = window->findBar()->rect();
+        for (QWidget* child : window->findBar()->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(window->findBar()) || child->parentWidget()->isHidden()) {
+                continue;
+            }
+            const QRect inBar(child->mapTo(window->findBar(), QPoint(0, 0)), child->size());
+            QVERIFY2(bar.contains(inBar),
+                     qPrintable(child->objectName() + child->metaObject()->className()));
+            if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            }
+        }
+        QVERIFY(window->findBar()->findField()->width() >=
+                window->findBar()->findField()->fontMetrics().averageCharWidth() * 14);
+        QVERIFY(window->findBar()->replaceField()->isVisible());
         prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         app.closeAll();
     }

@@ -9,38 +9,61 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veilnote {
 
 FindBar::FindBar(QPlainTextEdit& text, QWidget* parent)
     : QWidget(parent), text_(text), find_(new QLineEdit(this)), replace_(new QLineEdit(this)),
       matchCase_(new QCheckBox(localized(keys::matchCase), this)),
-      wholeWords_(new QCheckBox(localized(keys::wholeWords), this)),
-      replaceRow_(new QWidget(this)) {
+      wholeWords_(new QCheckBox(localized(keys::wholeWords), this)), replaceRow_(new QWidget(this)),
+      options_(new QWidget(this)) {
     find_->setPlaceholderText(localized(keys::findPlaceholder));
     find_->setAccessibleName(localized(keys::findPlaceholder));
     find_->setClearButtonEnabled(true);
     replace_->setPlaceholderText(localized(keys::replaceWith));
     replace_->setAccessibleName(localized(keys::replaceWith));
 
-    auto* previous = new QPushButton(localized(keys::findPrevious), this);
-    auto* next = new QPushButton(localized(keys::findNext), this);
+    // Arrows, as in the desktop's other find bars: room for the field in any language.
+    const auto arrowButton = [this](Qt::ArrowType arrow, const char* key) {
+        auto* button = new QToolButton(this);
+        button->setArrowType(arrow);
+        button->setToolTip(localized(key));
+        button->setAccessibleName(localized(key));
+        button->setAutoRaise(true);
+        return button;
+    };
+    QToolButton* previous = arrowButton(Qt::UpArrow, keys::findPrevious);
+    QToolButton* next = arrowButton(Qt::DownArrow, keys::findNext);
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("×"));
     close->setToolTip(localized(keys::closeFindBar));
     close->setAccessibleName(localized(keys::closeFindBar));
     close->setAutoRaise(true);
 
-    auto* findRow = new QHBoxLayout;
-    findRow->addWidget(find_, 1);
-    findRow->addWidget(previous);
-    findRow->addWidget(next);
-    findRow->addWidget(matchCase_);
-    findRow->addWidget(wholeWords_);
-    findRow->addWidget(close);
+    // Room for a few words in either field, whatever the width.
+    const int fieldWidth = find_->fontMetrics().averageCharWidth() * 14;
+    find_->setMinimumWidth(fieldWidth);
+    replace_->setMinimumWidth(fieldWidth);
+
+    optionsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, options_);
+    optionsLayout_->setContentsMargins(0, 0, 0, 0);
+    optionsLayout_->addWidget(matchCase_);
+    optionsLayout_->addWidget(wholeWords_);
+    optionsLayout_->addStretch(1);
+
+    findRow_ = new QHBoxLayout;
+    findRow_->addWidget(find_, 1);
+    findRow_->addWidget(previous);
+    findRow_->addWidget(next);
+    findRow_->addWidget(options_);
+    findRow_->addWidget(close);
+    findRowButtons_ = {previous, next, close};
 
     auto* replaceOne = new QPushButton(localized(keys::replaceOnce), replaceRow_);
     auto* replaceEvery = new QPushButton(localized(keys::replaceAll), replaceRow_);
@@ -50,12 +73,13 @@ FindBar::FindBar(QPlainTextEdit& text, QWidget* parent)
     replaceRow->addWidget(replaceOne);
     replaceRow->addWidget(replaceEvery);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addLayout(findRow);
-    layout->addWidget(replaceRow_);
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(6, 4, 6, 4);
+    rows_->addLayout(findRow_);
+    rows_->addWidget(replaceRow_);
+    updateMinimumWidth();
 
-    for (QPushButton* button : {previous, next, replaceOne, replaceEvery}) {
+    for (QPushButton* button : {replaceOne, replaceEvery}) {
         button->setAutoDefault(false);
     }
     connect(find_, &QLineEdit::returnPressed, this, [this] {
@@ -67,8 +91,8 @@ FindBar::FindBar(QPlainTextEdit& text, QWidget* parent)
     });
     connect(find_, &QLineEdit::textEdited, this, [this] { markNotFound(false); });
     connect(replace_, &QLineEdit::returnPressed, this, &FindBar::replaceCurrent);
-    connect(previous, &QPushButton::clicked, this, &FindBar::findPrevious);
-    connect(next, &QPushButton::clicked, this, &FindBar::findNext);
+    connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(replaceOne, &QPushButton::clicked, this, &FindBar::replaceCurrent);
     connect(replaceEvery, &QPushButton::clicked, this, &FindBar::replaceAll);
     connect(close, &QToolButton::clicked, this, [this] {
@@ -122,6 +146,7 @@ bool FindBar::findPrevious() {
 }
 
 bool FindBar::find(bool backward) {
+    emit aboutToSearch();
     const QString pattern = find_->text();
     if (pattern.isEmpty()) {
         return false;
@@ -163,6 +188,7 @@ bool FindBar::selectionMatches() const {
 }
 
 bool FindBar::replaceCurrent() {
+    emit aboutToSearch();
     if (find_->text().isEmpty()) {
         return false;
     }
@@ -175,6 +201,7 @@ bool FindBar::replaceCurrent() {
 }
 
 int FindBar::replaceAll() {
+    emit aboutToSearch();
     const QString pattern = find_->text();
     if (pattern.isEmpty()) {
         return 0;
@@ -209,6 +236,61 @@ void FindBar::markNotFound(bool notFound) {
                      notFound ? QColor(0xff, 0xd8, 0xd8) : QPalette().base().color());
     palette.setColor(QPalette::Text, notFound ? QColor(Qt::black) : QPalette().text().color());
     find_->setPalette(palette);
+}
+
+// The search row's width with its field as narrow as it gets, without the options.
+int FindBar::findRowWidth() const {
+    const int spacing = std::max(0, findRow_->spacing());
+    int width = find_->minimumWidth();
+    for (QWidget* button : findRowButtons_) {
+        width += spacing + button->sizeHint().width();
+    }
+    return width;
+}
+
+void FindBar::updateMinimumWidth() {
+    // What the bar needs with its options on rows of their own: the window is never made
+    // wider for the bar, whatever the language and the scale.
+    const QMargins margins = rows_->contentsMargins();
+    const int widest =
+        std::max({findRowWidth(), matchCase_->sizeHint().width(), wholeWords_->sizeHint().width(),
+                  replaceRow_->minimumSizeHint().width()});
+    setMinimumWidth(widest + margins.left() + margins.right());
+}
+
+void FindBar::arrange(int width) {
+    const QMargins margins = rows_->contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    const int spacing = std::max(0, findRow_->spacing());
+    const int optionsInRow =
+        matchCase_->sizeHint().width() + spacing + wholeWords_->sizeHint().width();
+    const bool inFindRow = room >= findRowWidth() + spacing + optionsInRow;
+    optionsLayout_->setDirection(inFindRow || room >= optionsInRow ? QBoxLayout::LeftToRight
+                                                                   : QBoxLayout::TopToBottom);
+    if (inFindRow == optionsInFindRow_) {
+        return;
+    }
+    optionsInFindRow_ = inFindRow;
+    if (inFindRow) {
+        rows_->removeWidget(options_);
+        findRow_->insertWidget(3, options_);
+    } else {
+        findRow_->removeWidget(options_);
+        rows_->insertWidget(1, options_);
+    }
+}
+
+void FindBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void FindBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateMinimumWidth();
+        arrange(width());
+    }
 }
 
 void FindBar::keyPressEvent(QKeyEvent* event) {

@@ -1,12 +1,17 @@
 // The find and replace bar under a document's text. Find shows the search row, Replace also the
 // replacement row. Searches go from the cursor and wrap around the document; Escape closes the
-// bar and gives the keyboard back to the text.
+// bar and gives the keyboard back to the text. Where the window is too narrow for the search
+// row (long labels, a large scale), its options move to a row of their own, and one above the
+// other if need be: the bar never makes the window wider.
 #pragma once
 
 #include <QTextDocument>
 #include <QWidget>
 
 class QCheckBox;
+class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,9 +48,13 @@ public:
 signals:
     // What the window's status bar says: not found, wrapped around, how many replaced.
     void report(const QString& message);
+    // A search or a replacement is about to read the text: all of it must be there.
+    void aboutToSearch();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool find(bool backward);
@@ -53,6 +62,10 @@ private:
     QTextDocument::FindFlags flags(bool backward) const;
     void show(bool withReplace);
     void markNotFound(bool notFound);
+    // The options in the search row when `width` holds them all, else on a row below it.
+    void arrange(int width);
+    void updateMinimumWidth();
+    int findRowWidth() const;
 
     QPlainTextEdit& text_;
     QLineEdit* find_;
@@ -60,6 +73,12 @@ private:
     QCheckBox* matchCase_;
     QCheckBox* wholeWords_;
     QWidget* replaceRow_;
+    QWidget* options_;
+    QList<QWidget*> findRowButtons_;
+    QHBoxLayout* findRow_ = nullptr;
+    QBoxLayout* optionsLayout_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    bool optionsInFindRow_ = true;
 };
 
 } // namespace veilnote
