@@ -2,6 +2,8 @@
 // the same text (QPlainTextEdit::setPlainText, laid out and shown):
 //   - unlockToFirstScreen: from the password accepted (decryption starts) to the first screen
 //     of text painted;
+//   - unlockToEditable: from the password accepted to a key typed at once having landed in the
+//     text (the key takes in whatever of the text has not come in yet);
 //   - restOfTheText: the rest coming in behind it, with the longest turn of the event loop in
 //     the meantime (the longest the window does not respond);
 //   - save: the document written, without the disk (to a tmpfs) and with it (fdatasync);
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <algorithm>
 
@@ -99,6 +102,27 @@ void unlockToFirstScreen(benchmark::State& state) {
     }
 }
 
+void unlockToEditable(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto locked = std::make_unique<LockedView>();
+        QPlainTextEdit* text = locked->view.textArea();
+        state.ResumeTiming();
+        locked->document.decrypt(QStringLiteral("benchmark"));
+        locked->model.store(std::move(locked->document));
+        QApplication::processEvents(); // the first paint
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("H"));
+        QApplication::sendEvent(text, &press);
+        QApplication::processEvents(); // its repaint
+        if (text->document()->firstBlock().text().front() != QLatin1Char('H')) {
+            state.SkipWithError("the key was lost");
+        }
+        state.PauseTiming();
+        locked.reset();
+        state.ResumeTiming();
+    }
+}
+
 void restOfTheText(benchmark::State& state) {
     double longest = 0;
     for (auto _ : state) {
@@ -164,6 +188,7 @@ void keystroke(benchmark::State& state) {
 
 BENCHMARK(setPlainTextAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(unlockToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(unlockToEditable)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(restOfTheText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(save, withoutDisk, QStringLiteral("/dev/shm"))
     ->Unit(benchmark::kMillisecond)

@@ -71,10 +71,11 @@ QByteArray readRegularFile(const QString& path, qint64 limit) {
     return contents;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+void writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     const os::OutputError error =
         os::writeWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
-                           static_cast<std::size_t>(bytes.size()), os::ExistingOutput::replace);
+                           static_cast<std::size_t>(bytes.size()), os::ExistingOutput::replace,
+                           ownerOnly ? os::Readers::ownerOnly : os::Readers::usual);
     if (error) {
         throw FileError(FileError::fileWriteUnknown, path, QString::fromStdString(error.message()));
     }

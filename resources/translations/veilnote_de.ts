@@ -463,5 +463,29 @@
         <source>choose file to decrypt</source>
         <translation>Zu entschlüsselnde Datei wählen</translation>
     </message>
+    <message>
+        <source>loading progress</source>
+        <translation>Wird geladen … %1 %</translation>
+    </message>
+    <message>
+        <source>unsaved changes found</source>
+        <translation>Ungespeicherte Änderungen vom %1 wurden gefunden.</translation>
+    </message>
+    <message>
+        <source>unsaved changes detail</source>
+        <translation>Veilnote hat sie, verschlüsselt mit dem Passwort von %1, aufbewahrt, als es endete, ohne sie zu sichern. Stellen Sie sie wieder her oder verwerfen Sie sie endgültig.</translation>
+    </message>
+    <message>
+        <source>restore changes</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>discard changes</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>recovery failed</source>
+        <translation>Ungespeicherte Änderungen konnten nicht für die Wiederherstellung aufbewahrt werden: %1</translation>
+    </message>
 </context>
 </TS>

@@ -463,5 +463,29 @@
         <source>choose file to decrypt</source>
         <translation>Choose an Encrypted File to Decrypt</translation>
     </message>
+    <message>
+        <source>loading progress</source>
+        <translation>Loading… %1 %</translation>
+    </message>
+    <message>
+        <source>unsaved changes found</source>
+        <translation>Unsaved changes from %1 were found.</translation>
+    </message>
+    <message>
+        <source>unsaved changes detail</source>
+        <translation>Veilnote kept them, encrypted under the password of %1, when it ended without saving them. Restore them, or discard them for good.</translation>
+    </message>
+    <message>
+        <source>restore changes</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>discard changes</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>recovery failed</source>
+        <translation>Unsaved changes could not be kept for recovery: %1</translation>
+    </message>
 </context>
 </TS>

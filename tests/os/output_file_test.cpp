@@ -181,6 +181,22 @@ TEST_F(OutputFiles, ALinkPlantedMeanwhileIsReplacedNotWrittenThrough) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// Private outputs (the editor's recovery copies) are the owner's alone, whatever the umask or
+// the file they replace allowed.
+TEST_F(OutputFiles, OwnerOnlyOutputsStayPrivate) {
+    const mode_t mask = ::umask(0);
+    const OutputError created =
+        writeWholeFile(path("new"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
+    put("old", "old", 0664);
+    const OutputError replaced =
+        writeWholeFile(path("old"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
+    ::umask(mask);
+    ASSERT_FALSE(created) << created.message();
+    ASSERT_FALSE(replaced) << replaced.message();
+    EXPECT_EQ(modeOf(path("new")), 0600u);
+    EXPECT_EQ(modeOf(path("old")), 0600u);
+}
+
 TEST_F(OutputFiles, WhileWritingNothingIsVisibleAndNobodyElseCanRead) {
     put("out", "old", 0644);
     OutputFile output(path("out"), ExistingOutput::replace);

@@ -36,6 +36,9 @@ public:
     }
     bool confirmReplace(QWidget*, const QString&) override { return false; }
     std::optional<int> askLineNumber(QWidget*, int, int) override { return std::nullopt; }
+    RecoveryAnswer askRestore(QWidget*, const QString&, const QDateTime&) override {
+        return RecoveryAnswer::discard;
+    }
     void showError(QWidget*, const QString&, const QString&) override {}
 };
 

@@ -1,14 +1,20 @@
 // The editor from end to end: document windows, the password sheet, saving and closing.
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/recovery_store.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_window.h"
+#include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/recovery_copy.h"
 #include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,6 +78,7 @@ private slots:
         prompts_ = test::ScriptedPrompts{};
         app_ = std::make_unique<VeilnoteApp>(prompts_);
         dir_ = std::make_unique<QTemporaryDir>();
+        QDir(RecoveryStore::defaultFolder()).removeRecursively();
     }
 
     void cleanup() {
@@ -341,6 +348,129 @@ private slots:
         VeilnoteDocument sealed = model.document();
         sealed.decrypt(QStringLiteral("pw"));
         QCOMPARE(sealed.plain, stored);
+    }
+
+    // What the user does while the rest of a long text comes in is not lost: the rest comes in
+    // at once and then the input is applied, at the cursor (the start), as usual.
+    void inputWhileLoadingIsApplied_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("added"); // what the input puts before the text
+        QTest::newRow("typed keys") << QStringLiteral("keys") << QStringLiteral("HELLO");
+        QTest::newRow("paste shortcut") << QStringLiteral("paste") << QStringLiteral("pasted");
+        // The last line is in the part still to come: it is replaced too.
+        QTest::newRow("replace all") << QStringLiteral("replace") << QString();
+    }
+    void inputWhileLoadingIsApplied() {
+        QFETCH(QString, input);
+        QFETCH(QString, added);
+        QString text;
+        for (int line = 0; text.size() < 3000000; ++line) {
+            text += QStringLiteral("line %1\n").arg(line);
+        }
+        text += QStringLiteral("last line");
+        const QString path =
+            savedDocument(QStringLiteral("long.vnote"), text, QStringLiteral("pw"));
+        DocumentWindow* window = app_->openFile(path);
+        QVERIFY(window != nullptr);
+        answerSheet(window, QStringLiteral("pw"), false);
+        DocumentModel& model = window->model();
+        QVERIFY(model.isLoading()); // no turn of the event loop since the password
+        QPlainTextEdit* area = window->contentView()->textArea();
+        if (input == QLatin1String("keys")) {
+            QTest::keyClicks(area, added);
+        } else if (input == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(added);
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            FindBar* bar = window->findBar();
+            bar->showReplace();
+            bar->findField()->setText(QStringLiteral("last line"));
+            bar->replaceField()->setText(QStringLiteral("the end"));
+            QCOMPARE(bar->replaceAll(), 1);
+            text.replace(QStringLiteral("last line"), QStringLiteral("the end"));
+        }
+        QVERIFY(!model.isLoading());
+        QCOMPARE(model.plain(), added + text);
+        QVERIFY(model.isEdited());
+        QVERIFY(window->isWindowModified());
+    }
+
+    // Unsaved edits are kept, encrypted under the document's password, in a private folder
+    // until they are saved or discarded; a later editor offers them when the document opens.
+    void unsavedEditsAreKeptForRecovery_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("restore") << int(DocumentPrompts::RecoveryAnswer::restore);
+        QTest::newRow("discard") << int(DocumentPrompts::RecoveryAnswer::discard);
+    }
+    void unsavedEditsAreKeptForRecovery() {
+        QFETCH(int, answer);
+        const QString path = savedDocument(QStringLiteral("notes.vnote"), QStringLiteral("saved"),
+                                           QStringLiteral("pw"));
+        DocumentWindow* window = app_->openFile(path);
+        answerSheet(window, QStringLiteral("pw"), false);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        QVERIFY(prompts_.restoreQuestions.isEmpty()); // nothing to offer yet
+        window->recoveryCopy().setPause(0);
+        typeText(window, QStringLiteral("secret edit "));
+        const QString copy = window->recoveryCopy().copyPath();
+        QTRY_VERIFY(QFile::exists(copy)); // written once typing pauses
+
+        // Private, and nothing of the text in the clear.
+        QCOMPARE(QFileInfo(copy).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077,
+                 QFileDevice::Permissions());
+        QVERIFY(!bytesOf(copy).contains("secret"));
+        VeilnoteDocument kept = readDocument(copy);
+        kept.decrypt(QStringLiteral("pw"));
+        QCOMPARE(kept.plain, QStringLiteral("secret edit saved"));
+
+        // The editor ends without saving (a signal: the copy is kept), and a new one opens it.
+        window->recoveryCopy().keepWhenClosed();
+        window->model().clearEdited();
+        QVERIFY(QFile::exists(copy));
+        window->close();
+        QTRY_VERIFY(app_->windows().isEmpty());
+        QVERIFY(QFile::exists(copy));
+        prompts_.recoveryAnswer = DocumentPrompts::RecoveryAnswer(answer);
+        window = app_->openFile(path);
+        answerSheet(window, QStringLiteral("pw"), false);
+        QTRY_COMPARE(prompts_.restoreQuestions, QStringList{QStringLiteral("notes.vnote")});
+        const bool restored = answer == int(DocumentPrompts::RecoveryAnswer::restore);
+        QCOMPARE(window->model().plain(),
+                 restored ? QStringLiteral("secret edit saved") : QStringLiteral("saved"));
+        QTRY_COMPARE(window->isWindowModified(), restored);
+        QCOMPARE(QFile::exists(copy), restored);
+
+        // Saved: the copy goes.
+        if (restored) {
+            QVERIFY(window->save());
+            QVERIFY(!QFile::exists(copy));
+        }
+    }
+
+    // A never-saved document's copy is offered at the next start, and opens under its password.
+    void anUntitledDocumentIsRestoredAtTheNextStart() {
+        DocumentWindow* window = app_->newDocument();
+        answerSheet(window, QStringLiteral("pw"), true);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        typeText(window, QStringLiteral("draft"));
+        QVERIFY(window->recoveryCopy().writeNow());
+        const QString copy = window->recoveryCopy().copyPath();
+        QVERIFY(QFile::exists(copy));
+        window->recoveryCopy().keepWhenClosed();
+        delete window; // ended without a question, as a signal ends it
+
+        prompts_.recoveryAnswer = DocumentPrompts::RecoveryAnswer::restore;
+        VeilnoteApp next(prompts_);
+        QCOMPARE(next.start({}), 1);
+        QCOMPARE(prompts_.restoreQuestions.size(), 1);
+        DocumentWindow* restored = next.windows().value(0);
+        QVERIFY(restored != nullptr);
+        answerSheet(restored, QStringLiteral("pw"), false);
+        QTRY_COMPARE(restored->model().plain(), QStringLiteral("draft"));
+        QVERIFY(restored->isWindowModified());
+        QVERIFY(QFile::exists(restored->recoveryCopy().copyPath()));
+        next.closeAll();
     }
 
     void selectionIsARangeOfPlain() {

@@ -19,6 +19,8 @@ public:
     QList<PasswordOnDisk> passwordsOnDisk; // what each changed-on-disk question was told
     bool replaceAnswer = false;
     std::optional<int> lineNumber;
+    RecoveryAnswer recoveryAnswer = RecoveryAnswer::discard;
+    QStringList restoreQuestions; // the documents asked about
 
     int closeQuestions = 0;
     int changedQuestions = 0;
@@ -54,6 +56,10 @@ public:
         return replaceAnswer;
     }
     std::optional<int> askLineNumber(QWidget*, int, int) override { return lineNumber; }
+    RecoveryAnswer askRestore(QWidget*, const QString& documentName, const QDateTime&) override {
+        restoreQuestions.append(documentName);
+        return recoveryAnswer;
+    }
     void showError(QWidget*, const QString& message, const QString& detail) override {
         errors.append(message + QStringLiteral(": ") + detail);
     }

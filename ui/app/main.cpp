@@ -16,8 +16,17 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QSettings>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// How long writing the recovery copies may take once an ending signal came.
+constexpr unsigned endingSignalGraceSeconds = 5;
 
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Editor of encrypted text documents"));
@@ -90,6 +99,24 @@ int main(int argc, char* argv[]) {
                              manager.release();
                          }
                      });
+    // A signal that ends the program (a logout that does not wait, kill) first has the recovery
+    // copies of unsaved edits written; the event loop hears of it through a socket.
+    int signalSocket[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) {
+        std::perror("veilnote: socketpair");
+        return 1;
+    }
+    QSocketNotifier endingSignal(signalSocket[0], QSocketNotifier::Read);
+    QObject::connect(&endingSignal, &QSocketNotifier::activated, &veilnote, [&] {
+        unsigned char signalNumber = SIGTERM;
+        if (::read(signalSocket[0], &signalNumber, 1) != 1) {
+            signalNumber = SIGTERM;
+        }
+        veilnote.keepRecoveryCopies();
+        veilnote::clearOwnClipboard();
+        veilnote::os::endAsSignalled(signalNumber);
+    });
+    veilnote::os::deferEndingSignals(signalSocket[1], endingSignalGraceSeconds);
     // What was copied from a document does not outlive the application on the clipboard.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &veilnote::clearOwnClipboard);
     if (veilnote.start(parser.positionalArguments()) == 0) {

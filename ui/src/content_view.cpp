@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -45,8 +46,11 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
 
     connect(static_cast<SecretTextEdit*>(textArea_), &SecretTextEdit::zoomRequested, this,
             &ContentView::zoomRequested);
-    // Readable and scrollable while the rest of a long text comes in, but not yet editable.
+    // Readable and scrollable while the rest of a long text comes in; the first key, paste or
+    // drop takes in the rest at once (eventFilter), so nothing typed meanwhile is lost.
     connect(&model, &DocumentModel::loadingChanged, textArea_, &QPlainTextEdit::setReadOnly);
+    textArea_->installEventFilter(this);
+    textArea_->viewport()->installEventFilter(this);
     // A text that comes in is read from its start: the cursor there, the view at the top. (The
     // text store would leave the cursor after what it replaced: at the end.)
     connect(&model, &DocumentModel::textReplaced, textArea_, [this] {
@@ -166,6 +170,29 @@ QRect ContentView::pictureRect() const {
     QRectF rect(0, 0, width, height);
     rect.moveCenter(QRectF(this->rect()).center());
     return rect.toRect();
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (model_.isLoading() && isEditingInput(*event)) {
+        // Read-only is switched off as the rest comes in, before the event reaches the text.
+        model_.finishLoading();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ContentView::isEditingInput(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::ShortcutOverride: // before Ctrl+V, Ctrl+A and their kind are handled
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    case QEvent::MouseButtonPress: // the X11 selection is pasted with the middle button
+        return static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
+    default:
+        return false;
+    }
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

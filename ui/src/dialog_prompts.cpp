@@ -3,10 +3,12 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/editor_settings.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -147,6 +149,22 @@ std::optional<int> DialogPrompts::askLineNumber(QWidget* parent, int current, in
         QInputDialog::getInt(parent, localized(keys::goToLineTitle),
                              localized(keys::lineNumber).arg(last), current, 1, last, 1, &ok);
     return ok ? std::optional(line) : std::nullopt;
+}
+
+DocumentPrompts::RecoveryAnswer DialogPrompts::askRestore(QWidget* parent,
+                                                          const QString& documentName,
+                                                          const QDateTime& writtenAt) {
+    QMessageBox box(QMessageBox::Question, documentName,
+                    localized(keys::unsavedChangesFound)
+                        .arg(QLocale().toString(writtenAt, QLocale::ShortFormat)),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(localized(keys::unsavedChangesDetail).arg(documentName));
+    QPushButton* restore = box.addButton(localized(keys::restoreChanges), QMessageBox::AcceptRole);
+    box.addButton(localized(keys::discardChanges), QMessageBox::DestructiveRole);
+    box.setDefaultButton(restore);
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == restore ? RecoveryAnswer::restore : RecoveryAnswer::discard;
 }
 
 void DialogPrompts::showError(QWidget* parent, const QString& message, const QString& detail) {

@@ -1,5 +1,6 @@
 #include "veilnote/ui/document_model.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,10 +10,13 @@
 namespace veilnote {
 namespace {
 
-// The first piece fills more than a screen; the others are what the text store takes in well
-// under a tenth of a second, layout included.
+// The first piece fills more than a screen; the others are what the text store takes in in a
+// few milliseconds, layout included. A turn of the event loop takes in pieces for about a frame,
+// so the window answers the wheel and the keyboard while the rest of the text comes in, and
+// few turns are spent on the whole.
 constexpr qsizetype firstPiece = qsizetype{64} * 1024;
-constexpr qsizetype laterPiece = qsizetype{256} * 1024;
+constexpr qsizetype laterPiece = qsizetype{128} * 1024;
+constexpr qint64 turnBudgetMs = 25;
 
 // Where a piece of text that starts at `from` ends: after a line break near `size` characters
 // on, or else where no character pair (a surrogate pair, CR LF) is cut in two.
@@ -68,7 +72,7 @@ DocumentModel::DocumentModel(VeilnoteDocument document, QObject* parent)
     : QObject(parent), stored_(std::move(document)), text_(new QTextDocument(this)) {
     text_->setDocumentLayout(new QPlainTextDocumentLayout(text_));
     loader_.setInterval(0);
-    connect(&loader_, &QTimer::timeout, this, &DocumentModel::loadPiece);
+    connect(&loader_, &QTimer::timeout, this, &DocumentModel::loadPieces);
     setText(stored_.plain);
     text_->setModified(false);
     stored_.plain.clear();
@@ -95,6 +99,18 @@ void DocumentModel::setText(const QString& whole) {
         pendingAt_ = first;
         loader_.start();
         emit loadingChanged(true);
+        emit loadingProgress(static_cast<int>(first * 100 / text.size()));
+    }
+}
+
+void DocumentModel::loadPieces() {
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        loadPiece();
+    } while (isLoading() && !turn.hasExpired(turnBudgetMs));
+    if (isLoading()) {
+        emit loadingProgress(static_cast<int>(pendingAt_ * 100 / pending_.size()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/find_bar.h"
+#include "veilnote/ui/recovery_copy.h"
 #include "veilnote/ui/secret_clipboard.h"
 
 #include <QCloseEvent>
@@ -49,8 +50,12 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     : QMainWindow(parent), prompts_(prompts), path_(std::move(path)),
       untitledName_(std::move(untitledName)), model_(new DocumentModel(std::move(document), this)),
       content_(new ContentView(*model_, this)), findBar_(new FindBar(*content_->textArea(), this)),
-      position_(new QLabel(this)) {
+      position_(new QLabel(this)), recovery_(new RecoveryCopy(*model_, RecoveryStore(), this)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    recovery_->setDocumentPath(path_);
+    connect(recovery_, &RecoveryCopy::failed, this, [this](const QString& reason) {
+        statusBar()->showMessage(localized(keys::recoveryFailed).arg(reason));
+    });
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +91,14 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     connect(findBar_, &FindBar::report, this,
             [this](const QString& message) { statusBar()->showMessage(message, 5000); });
     connect(content_, &ContentView::zoomRequested, this, &DocumentWindow::zoomBy);
+    connect(model_, &DocumentModel::loadingProgress, this, [this](int percent) {
+        statusBar()->showMessage(localized(keys::loadingProgress).arg(percent));
+    });
+    connect(model_, &DocumentModel::loadingChanged, this, [this](bool loading) {
+        if (!loading) {
+            statusBar()->clearMessage();
+        }
+    });
 
     buildMenus();
     connect(model_, &DocumentModel::editedChanged, this, &QWidget::setWindowModified);
@@ -96,6 +109,26 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     });
     connect(content_, &ContentView::sheetClosed, this, [this] {
         changePassword_->setEnabled(content_->state().unlocked());
+        if (content_->state().unlocked() && !recoveryOffered_) {
+            recoveryOffered_ = true;
+            // After the sheet's own marking of the opened document as clean, which it queues
+            // once this turn is over: two turns on, so as to come after it.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (restored_) {
+                                model_->restoreEdited(true);
+                            } else {
+                                offerRecovery();
+                            }
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        }
         const bool noPassword = content_->state().canOfferNewPassword();
         if (noPassword) {
             unlock_->setText(localized(keys::setPasswordMenu));
@@ -358,6 +391,7 @@ bool DocumentWindow::saveAs() {
     }
     if (*path != path_) {
         path_ = *path;
+        recovery_->setDocumentPath(path_);
         updateTitle();
         emit filePathChanged(path_);
     }
@@ -392,6 +426,43 @@ bool DocumentWindow::writeTo(const QString& path) {
         rememberFileOnDisk();
     }
     return true;
+}
+
+void DocumentWindow::restoreFrom(const QString& copy) {
+    restored_ = true;
+    recovery_->adopt(copy);
+}
+
+void DocumentWindow::offerRecovery() {
+    const QString copy = recovery_->copyPath();
+    if (path_.isEmpty() || !QFile::exists(copy)) {
+        return;
+    }
+    VeilnoteDocument found;
+    try {
+        found = readDocument(copy, largestEditorFile);
+        found.decrypt(model_->document().password);
+    } catch (const std::exception&) {
+        // Kept under another password (changed since): `veilnote-cli show` still opens it.
+        return;
+    }
+    if (found.plain == model_->plain()) {
+        RecoveryStore().remove(copy); // nothing that is not on disk
+        return;
+    }
+    const BusyScope busy(*this);
+    switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
+    case DocumentPrompts::RecoveryAnswer::restore: {
+        VeilnoteDocument document = model_->document();
+        document.plain = std::move(found.plain);
+        model_->store(std::move(document)); // edited: the changes are not on disk
+        recovery_->adopt(copy);
+        break;
+    }
+    case DocumentPrompts::RecoveryAnswer::discard:
+        RecoveryStore().remove(copy);
+        break;
+    }
 }
 
 bool DocumentWindow::fileChangedOnDisk() const {

@@ -1,6 +1,7 @@
 // The menus of a document window: File, Edit, View, Type and Tools.
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/editor_settings.h"
@@ -119,6 +120,9 @@ void DocumentWindow::fillRecentMenu() {
 void DocumentWindow::buildEditMenu() {
     QPlainTextEdit* text = content_->textArea();
     QMenu* edit = menuBar()->addMenu(localized(keys::editMenu));
+    // Whatever the menu does (paste, select all, go to a line) acts on the whole text.
+    connect(edit, &QMenu::aboutToShow, model_, &DocumentModel::finishLoading);
+    connect(findBar_, &FindBar::aboutToSearch, model_, &DocumentModel::finishLoading);
     QAction* undo = addStandardAction(edit, keys::undo, QKeySequence::Undo, Qt::CTRL | Qt::Key_Z,
                                       text, &QPlainTextEdit::undo);
     QAction* redo =
@@ -155,6 +159,7 @@ void DocumentWindow::buildEditMenu() {
     addStandardAction(edit, keys::replaceMenu, QKeySequence::Replace, Qt::CTRL | Qt::Key_H,
                       findBar_, &FindBar::showReplace);
     QAction* goTo = edit->addAction(localized(keys::goToLine), this, [this] {
+        model_->finishLoading();
         const QTextCursor cursor = content_->textArea()->textCursor();
         if (const auto line = prompts_.askLineNumber(this, cursor.blockNumber() + 1,
                                                      content_->textArea()->blockCount())) {

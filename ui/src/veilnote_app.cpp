@@ -1,12 +1,14 @@
 #include "veilnote/ui/veilnote_app.h"
 
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/recovery_store.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/password_view_modal.h"
+#include "veilnote/ui/recovery_copy.h"
 #include "veilnote/ui/secret_clipboard.h"
 
 #include <QAction>
@@ -43,13 +45,47 @@ VeilnoteApp::~VeilnoteApp() {
 }
 
 int VeilnoteApp::start(const QStringList& paths) {
-    if (paths.isEmpty()) {
+    const int restored = restoreAbandonedCopies();
+    if (paths.isEmpty() && restored == 0) {
         newDocument();
     }
     for (const QString& path : paths) {
         openFile(path);
     }
     return static_cast<int>(windows().size());
+}
+
+int VeilnoteApp::restoreAbandonedCopies() {
+    const RecoveryStore store;
+    int restored = 0;
+    for (const QString& copy : store.abandonedUntitledCopies()) {
+        const QString name = nextUntitledName();
+        if (prompts_.askRestore(nullptr, name, RecoveryStore::writtenAt(copy)) ==
+            DocumentPrompts::RecoveryAnswer::discard) {
+            store.remove(copy);
+            --untitledCount_;
+            continue;
+        }
+        try {
+            // Opens locked: the sheet asks for the password the document had.
+            VeilnoteDocument document = readDocument(copy, largestEditorFile);
+            DocumentWindow* window =
+                addWindow(new DocumentWindow(std::move(document), QString(), name, prompts_));
+            window->restoreFrom(copy);
+            ++restored;
+        } catch (const std::exception& error) {
+            prompts_.showError(nullptr, localized(keys::openFailed),
+                               QString::fromUtf8(error.what()));
+        }
+    }
+    return restored;
+}
+
+void VeilnoteApp::keepRecoveryCopies() {
+    for (DocumentWindow* window : windows()) {
+        window->recoveryCopy().writeNow();
+        window->recoveryCopy().keepWhenClosed();
+    }
 }
 
 QString VeilnoteApp::nextUntitledName() {

@@ -203,8 +203,8 @@ std::string OutputError::message() const {
     return {};
 }
 
-OutputFile::OutputFile(std::string path, ExistingOutput existing)
-    : path_(std::move(path)), existing_(existing) {}
+OutputFile::OutputFile(std::string path, ExistingOutput existing, Readers readers)
+    : path_(std::move(path)), existing_(existing), readers_(readers) {}
 
 OutputFile::~OutputFile() {
     discard();
@@ -259,7 +259,7 @@ OutputError OutputFile::resolve() {
                 // swapped meanwhile): nothing is created there.
                 return OutputError{OutputError::danglingLink, 0};
             }
-            finalMode_ = newFileMode();
+            finalMode_ = newFileMode() & (readers_ == Readers::ownerOnly ? 0600u : 0666u);
             return {};
         }
         if (S_ISLNK(entry.st_mode)) {
@@ -410,7 +410,8 @@ void OutputFile::keepOwner() {
     } else {
         kept = ::fchown(fd_, ownerId_, groupId_) == 0;
     }
-    finalMode_ = kept ? replacedMode_ : newFileMode();
+    finalMode_ =
+        (kept ? replacedMode_ : newFileMode()) & (readers_ == Readers::ownerOnly ? 0600u : 07777u);
 }
 
 // rename(2) and link(2) never follow a link at the destination: whatever is planted at the
@@ -520,8 +521,8 @@ int writeAll(int fd, const void* data, std::size_t size) {
 }
 
 OutputError writeWholeFile(const std::string& path, const void* data, std::size_t size,
-                           ExistingOutput existing) {
-    OutputFile file(path, existing);
+                           ExistingOutput existing, Readers readers) {
+    OutputFile file(path, existing, readers);
     if (OutputError error = file.open()) {
         return error;
     }

@@ -41,6 +41,41 @@ void removeAndEnd(int signalNumber) {
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// While ending signals are deferred: where they are told, and the one being handled.
+std::atomic<int> deferredNotifyFd{-1};
+std::atomic<int> signalBeingHandled{0};
+std::atomic<unsigned> graceSecondsAfterSignal{0};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers use these lock-free");
+
+void deferOrEnd(int signalNumber) {
+    const int fd = deferredNotifyFd.load();
+    int expected = 0;
+    if (fd < 0 || !signalBeingHandled.compare_exchange_strong(expected, signalNumber)) {
+        // A second signal: the user (or the session) will not wait any longer.
+        removeAndEnd(expected != 0 ? expected : signalNumber);
+        return;
+    }
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    if (::write(fd, &byte, 1) != 1) {
+        removeAndEnd(signalNumber);
+    }
+    ::alarm(graceSecondsAfterSignal.load());
+}
+
+void endAfterGrace(int) {
+    const int signalNumber = signalBeingHandled.load();
+    removeAndEnd(signalNumber != 0 ? signalNumber : SIGTERM);
+}
+
+void install(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
 } // namespace
 
 void removeTemporariesOnSignals() {
@@ -49,12 +84,27 @@ void removeTemporariesOnSignals() {
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
             continue; // nohup and the like: the program goes on
         }
-        struct sigaction action {};
-        action.sa_handler = &removeAndEnd;
-        ::sigemptyset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        ::sigaction(signalNumber, &action, nullptr);
+        install(signalNumber, &removeAndEnd, static_cast<int>(SA_RESETHAND));
     }
+}
+
+void deferEndingSignals(int notifyFd, unsigned graceSeconds) {
+    deferredNotifyFd.store(notifyFd);
+    for (const int signalNumber : endingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        install(signalNumber, &deferOrEnd, SA_RESTART);
+    }
+    // The grace period starts with the signal, which arms the alarm.
+    graceSecondsAfterSignal.store(graceSeconds);
+    install(SIGALRM, &endAfterGrace, SA_RESTART);
+}
+
+void endAsSignalled(int signalNumber) {
+    removeAndEnd(signalNumber);
+    ::_exit(128 + signalNumber); // not reached: the signal ends the program
 }
 
 int registerTemporary(int folderFd, const char* name) {

@@ -49,7 +49,8 @@ QByteArray readRegularFile(const QString& path, qint64 limit = -1);
 // Replaces the file at path with bytes, all or nothing: on any failure the previous file, if
 // there was one, stays untouched and no partial file is left. A symbolic link leads to its
 // target only when it is the user's own (or root's); see os/output_file.h.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// `ownerOnly` files are readable by their owner alone (0600), whatever the umask.
+void writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 // The counterparts of the platform's document reading and writing.
 inline VeilnoteDocument readDocument(const QString& path, qint64 limit = -1) {

@@ -100,6 +100,14 @@ inline constexpr const char* lockFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
 // Everyday editing: menus, find and replace, the status bar, questions
+inline constexpr const char* recoveryFailed = QT_TRANSLATE_NOOP("Veilnote", "recovery failed");
+inline constexpr const char* discardChanges = QT_TRANSLATE_NOOP("Veilnote", "discard changes");
+inline constexpr const char* restoreChanges = QT_TRANSLATE_NOOP("Veilnote", "restore changes");
+inline constexpr const char* unsavedChangesDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes detail");
+inline constexpr const char* unsavedChangesFound =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes found");
+inline constexpr const char* loadingProgress = QT_TRANSLATE_NOOP("Veilnote", "loading progress");
 inline constexpr const char* newPassword = QT_TRANSLATE_NOOP("Veilnote", "new password");
 inline constexpr const char* chooseFileToEncrypt =
     QT_TRANSLATE_NOOP("Veilnote", "choose file to encrypt");
@@ -267,7 +275,13 @@ inline constexpr const char* all[] = {password,
                                       notText,
                                       currentPassword,
                                       chooseFileToEncrypt,
-                                      chooseFileToDecrypt};
+                                      chooseFileToDecrypt,
+                                      loadingProgress,
+                                      unsavedChangesFound,
+                                      unsavedChangesDetail,
+                                      restoreChanges,
+                                      discardChanges,
+                                      recoveryFailed};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

@@ -74,8 +74,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isEditingInput(const QEvent& event);
     QAction* makeTypeAction(const char* icon, const char* tooltip, TypeAction action);
 
     DocumentModel& model_;

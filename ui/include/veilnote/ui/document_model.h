@@ -1,8 +1,9 @@
 // The document of one window. The text lives in a QTextDocument that the editor edits directly,
 // so a keystroke never copies the document; `plain` is read from it only when the whole value
 // is asked for (saving, the password sheet, typing). A long text is stored in pieces: the first
-// at once, so the first screen shows without waiting for the rest, which follows a piece per
-// turn of the event loop while the text is read-only.
+// at once, so the first screen shows without waiting for the rest, which follows a few pieces
+// per turn of the event loop while the text is read-only. Whoever is about to edit it calls
+// finishLoading first, so nothing typed meanwhile is lost.
 #pragma once
 
 #include "veilnote/document/binding.h"
@@ -51,12 +52,15 @@ public:
 signals:
     void editedChanged(bool edited);
     void loadingChanged(bool loading);
+    // How much of a long text has come in, in percent, while the rest is still coming.
+    void loadingProgress(int percent);
     // A whole new text came in (an unlocked document, a placeholder), not an edit.
     void textReplaced();
 
 private:
     void setStoredChange(bool changed);
     void setText(const QString& whole);
+    void loadPieces();
     void loadPiece();
     void stopLoading();
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QDateTime;
 class QWidget;
 
 namespace veilnote {
@@ -21,6 +22,7 @@ public:
         saveElsewhere,
         cancel,
     };
+    enum class RecoveryAnswer { restore, discard };
     // Whether the file changed on disk still opens with the document's password.
     enum class PasswordOnDisk { same, other, unknown /* a locked document cannot tell */ };
 
@@ -43,6 +45,9 @@ public:
     virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
     // A line number between 1 and last; nothing when the user cancels.
     virtual std::optional<int> askLineNumber(QWidget* parent, int current, int last) = 0;
+    // Unsaved changes to a document, kept by an editor that ended, were found.
+    virtual RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
+                                      const QDateTime& writtenAt) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& detail) = 0;
 };
 
@@ -57,6 +62,8 @@ public:
     std::optional<QString> askPasswordOnDisk(QWidget* parent, const QString& documentName) override;
     bool confirmReplace(QWidget* parent, const QString& path) override;
     std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
+    RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
+                              const QDateTime& writtenAt) override;
     void showError(QWidget* parent, const QString& message, const QString& detail) override;
 };
 

@@ -19,6 +19,7 @@ class ContentView;
 class DocumentModel;
 class EditorSettings;
 class FindBar;
+class RecoveryCopy;
 
 class DocumentWindow : public QMainWindow, public DocumentWindowHost {
     Q_OBJECT
@@ -36,6 +37,11 @@ public:
     QAction* decryptFileAction() const { return decryptFile_; }
     FindBar* findBar() const { return findBar_; }
     QLabel* positionLabel() const { return position_; }
+    RecoveryCopy& recoveryCopy() const { return *recovery_; }
+
+    // A never-saved document restored from the copy an editor that ended left: it keeps that
+    // copy, and once unlocked its text counts as edited.
+    void restoreFrom(const QString& copy);
 
     // Shows text as the settings say, follows their changes and keeps its own there (zoom,
     // wrap, font, recent files). Without settings a window keeps its choices to itself.
@@ -94,6 +100,8 @@ private:
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
     void presentFirstSheet();
+    // After the password: unsaved changes of an earlier session to this document, if any.
+    void offerRecovery();
     void updateTitle();
     void updatePosition();
     void applySettings();
@@ -119,6 +127,9 @@ private:
     QMenu* recent_ = nullptr;
     FindBar* findBar_;
     QLabel* position_;
+    RecoveryCopy* recovery_;
+    bool recoveryOffered_ = false;
+    bool restored_ = false;
     EditorSettings* settings_ = nullptr;
     int zoom_ = 0;                   // without settings
     bool saveAfterPassword_ = false; // a save waits for the sheet that asks for a password

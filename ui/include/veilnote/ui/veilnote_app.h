@@ -31,8 +31,9 @@ public:
 
     EditorSettings& settings() { return *settings_; }
 
-    // Opens the files given, or a new document when there are none. Returns the number of
-    // document windows open afterwards.
+    // Offers the never-saved documents an editor that ended left recovery copies of, then
+    // opens the files given, or a new document when there are none (and nothing was restored).
+    // Returns the number of document windows open afterwards.
     int start(const QStringList& paths);
 
     DocumentWindow* newDocument();
@@ -53,6 +54,10 @@ public:
     // file tool's window, and clears the clipboard if it still holds text copied from here.
     void lockAll();
 
+    // The program is about to end on a signal (a logout that did not wait, a kill): the
+    // recovery copy of every edited window is written now and kept.
+    void keepRecoveryCopies();
+
     QList<DocumentWindow*> windows() const;
     DocumentWindow* windowFor(const QString& path) const;
 
@@ -69,6 +74,7 @@ private:
     void place(DocumentWindow* window);
     void runFileTool(bool encrypt, DocumentWindow* over);
     QString nextUntitledName();
+    int restoreAbandonedCopies();
 
     DocumentPrompts& prompts_;
     std::unique_ptr<EditorSettings> settings_;

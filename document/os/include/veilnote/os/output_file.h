@@ -29,6 +29,12 @@ enum class ExistingOutput {
     replace, // an existing regular file is replaced whole
 };
 
+// Who may read a new (or replacing) file besides its owner.
+enum class Readers {
+    usual,     // as the umask says, or as the replaced file had it
+    ownerOnly, // never more than 0600, whatever the umask or the replaced file said
+};
+
 // Why an output could not be opened, written or completed.
 struct OutputError {
     enum Kind {
@@ -50,7 +56,7 @@ struct OutputError {
 
 class OutputFile {
 public:
-    OutputFile(std::string path, ExistingOutput existing);
+    OutputFile(std::string path, ExistingOutput existing, Readers readers = Readers::usual);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile(); // discards whatever was not committed
@@ -77,6 +83,7 @@ private:
 
     std::string path_;
     ExistingOutput existing_;
+    Readers readers_;
     int dirFd_ = -1;
     std::string name_;          // the final name in dirFd_
     std::string temporaryName_; // a named temporary file, when the file system has no unnamed ones
@@ -97,6 +104,6 @@ int writeAll(int fd, const void* data, std::size_t size);
 
 // A whole output at once: open, write, commit. On any failure nothing is left behind.
 OutputError writeWholeFile(const std::string& path, const void* data, std::size_t size,
-                           ExistingOutput existing);
+                           ExistingOutput existing, Readers readers = Readers::usual);
 
 } // namespace veilnote::os

@@ -10,6 +10,15 @@ namespace veilnote::os {
 // temporaries. Called once, at the start of every program that writes outputs.
 void removeTemporariesOnSignals();
 
+// For a program that has something to keep before it ends (the editor's recovery copies of
+// unsaved edits): once called, an ending signal is written as one byte to `notifyFd` (a pipe
+// or socket the program's event loop watches) instead of ending the program at once. The
+// program keeps what it must and then calls endAsSignalled. Should it not do so within
+// `graceSeconds`, or should a second ending signal come, the program ends at once, its
+// temporaries removed, as removeTemporariesOnSignals would have it.
+void deferEndingSignals(int notifyFd, unsigned graceSeconds);
+[[noreturn]] void endAsSignalled(int signalNumber);
+
 // A temporary file named `name` in the folder `folderFd` (which stays open meanwhile), to be
 // removed should a signal end the program: the returned token ends that (-1 when too many are
 // being written at once; the file is then not removed by a signal).

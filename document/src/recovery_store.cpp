@@ -1,0 +1,125 @@
+#include "veilnote/document/recovery_store.h"
+
+#include "veilnote/document/document_file.h"
+#include "veilnote/os/system_message.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veilnote {
+namespace {
+
+const QString untitledPrefix = QStringLiteral("untitled-");
+const QString copySuffix = QStringLiteral(".vnote");
+
+// The running process that keeps an untitled copy, by the number in its name; 0 if none.
+pid_t keeperOf(const QString& name) {
+    const QStringList parts = name.mid(untitledPrefix.size()).split(QLatin1Char('-'));
+    bool ok = false;
+    const qint64 pid = parts.value(0).toLongLong(&ok);
+    return ok && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether an editor runs under that number now: the one that wrote the copy, most likely.
+bool editorRuns(pid_t pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QFile own(QStringLiteral("/proc/self/comm"));
+    return own.open(QIODevice::ReadOnly) && comm.readAll() == own.readAll();
+}
+
+// Creates the folder, private to its owner, or checks that the one there is: a real folder of
+// the user's own, which nobody else can enter.
+void makePrivateFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    QDir().mkpath(info.absolutePath());
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        throw FileError(FileError::fileWriteUnknown, folder,
+                        QString::fromStdString(os::systemMessage(errno)));
+    }
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        throw FileError(FileError::fileWriteUnknown, folder,
+                        QStringLiteral("not a folder of the user's own"));
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
+        throw FileError(FileError::fileWriteUnknown, folder,
+                        QString::fromStdString(os::systemMessage(errno)));
+    }
+}
+
+} // namespace
+
+QString RecoveryStore::defaultFolder() {
+    QString state;
+    if (QStandardPaths::isTestModeEnabled()) {
+        state = QDir::homePath() + QStringLiteral("/.qttest/state");
+    } else {
+        state = qEnvironmentVariable("XDG_STATE_HOME");
+        // The specification ignores a relative path.
+        if (!QDir::isAbsolutePath(state)) {
+            state = QDir::homePath() + QStringLiteral("/.local/state");
+        }
+    }
+    return state + QStringLiteral("/veilnote/recovery");
+}
+
+RecoveryStore::RecoveryStore(QString folder) : folder_(std::move(folder)) {}
+
+QString RecoveryStore::copyFor(const QString& documentPath) const {
+    const QString absolute = QFileInfo(documentPath).absoluteFilePath();
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
+    return folder_ + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(32)) + copySuffix;
+}
+
+QString RecoveryStore::newUntitledCopy() const {
+    return folder_ + QLatin1Char('/') + untitledPrefix + QString::number(::getpid()) +
+           QLatin1Char('-') + QString::number(QRandomGenerator::system()->generate64(), 36) +
+           copySuffix;
+}
+
+void RecoveryStore::write(const QString& copy, const VeilnoteDocument& document) const {
+    makePrivateFolder(folder_);
+    writeFileAtomically(copy, document.fileContents(), true);
+}
+
+void RecoveryStore::remove(const QString& copy) const {
+    if (!copy.isEmpty() &&
+        QFileInfo(copy).absolutePath() == QFileInfo(folder_).absoluteFilePath()) {
+        QFile::remove(copy);
+    }
+}
+
+QStringList RecoveryStore::abandonedUntitledCopies() const {
+    QStringList copies;
+    const QFileInfoList entries =
+        QDir(folder_).entryInfoList({untitledPrefix + QLatin1Char('*') + copySuffix},
+                                    QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries) {
+        const pid_t keeper = keeperOf(entry.fileName());
+        // One under this process's own number was left by an earlier process that had it.
+        if (keeper == 0 || keeper == ::getpid() || !editorRuns(keeper)) {
+            copies.append(entry.absoluteFilePath());
+        }
+    }
+    return copies;
+}
+
+QDateTime RecoveryStore::writtenAt(const QString& copy) {
+    const QFileInfo info(copy);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+} // namespace veilnote
