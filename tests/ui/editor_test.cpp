@@ -5,24 +5,31 @@
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_window.h"
+#include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/password_view_modal.h"
 #include "veilnote/ui/recovery_copy.h"
 #include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
 
 using namespace veilnote;
 using test::sheetOf;
@@ -469,8 +476,60 @@ private slots:
         answerSheet(restored, QStringLiteral("pw"), false);
         QTRY_COMPARE(restored->model().plain(), QStringLiteral("draft"));
         QVERIFY(restored->isWindowModified());
-        QVERIFY(QFile::exists(restored->recoveryCopy().copyPath()));
-        next.closeAll();
+        const QString adopted = restored->recoveryCopy().copyPath();
+        QVERIFY(QFile::exists(adopted));
+        // Closed with its edits discarded: the copy goes.
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        QVERIFY(next.closeAll());
+        QTRY_VERIFY(!QFile::exists(adopted));
+    }
+
+    // Files dropped on the text: a document opens in a window of its own, any other file goes
+    // to the Tools window's Encrypt; nothing is inserted into the text. Dropped text still is.
+    void droppedFilesOpenOrEncrypt() {
+        struct NoChooser final : FileChooser {
+            std::optional<QString> chooseFile(bool) override { return std::nullopt; }
+        } chooser;
+        app_->setFileChooser(&chooser);
+        const QString document = savedDocument(QStringLiteral("dropped.vnote"), QStringLiteral("x"),
+                                               QStringLiteral("pw"));
+        const QString other = path(QStringLiteral("photo.jpg"));
+        QFile(other).open(QIODevice::WriteOnly);
+        DocumentWindow* window = app_->newDocument();
+        answerSheet(window, QStringLiteral("pw"), true);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        QWidget* text = window->contentView()->textArea()->viewport();
+        const auto drop = [text](QMimeData* data) {
+            const QPoint at = text->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(text, &enter);
+            QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(text, &dropped);
+            return enter.isAccepted() && dropped.isAccepted();
+        };
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(document), QUrl::fromLocalFile(other)});
+        // The Tools window comes up after the document's window, and runs its own event loop.
+        QString toolsWindowFile;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&toolsWindowFile] {
+            auto* tools = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
+            if (tools != nullptr && tools->isVisible()) {
+                toolsWindowFile = tools->filesLine()->text();
+                tools->close();
+            }
+        });
+        watch.start(10);
+        QVERIFY(drop(&files));
+        QTRY_VERIFY(app_->windowFor(document) != nullptr);
+        QTRY_COMPARE(toolsWindowFile, QStringLiteral("photo.jpg to photo.jpg.sdat"));
+        QCOMPARE(window->model().plain(), QString());
+
+        QMimeData words;
+        words.setText(QStringLiteral("dropped words"));
+        drop(&words);
+        QCOMPARE(window->model().plain(), QStringLiteral("dropped words"));
     }
 
     void selectionIsARangeOfPlain() {

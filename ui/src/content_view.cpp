@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace veilnote {
@@ -172,7 +174,35 @@ QRect ContentView::pictureRect() const {
     return rect.toRect();
 }
 
+// Local files dragged from a file manager: the window opens or encrypts them; their names are
+// never dropped into the text.
+QStringList ContentView::droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = droppedFiles(drop->mimeData());
+        if (!paths.isEmpty()) {
+            drop->acceptProposedAction();
+            if (type == QEvent::Drop) {
+                emit filesDropped(paths);
+            }
+            return true;
+        }
+    }
     if (model_.isLoading() && isEditingInput(*event)) {
         // Read-only is switched off as the rest comes in, before the event reaches the text.
         model_.finishLoading();

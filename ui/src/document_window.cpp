@@ -12,6 +12,8 @@
 #include "veilnote/ui/secret_clipboard.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -91,6 +93,9 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     connect(findBar_, &FindBar::report, this,
             [this](const QString& message) { statusBar()->showMessage(message, 5000); });
     connect(content_, &ContentView::zoomRequested, this, &DocumentWindow::zoomBy);
+    // Files dropped anywhere on the window (the text, the toolbar, the status bar).
+    setAcceptDrops(true);
+    connect(content_, &ContentView::filesDropped, this, &DocumentWindow::filesDropped);
     connect(model_, &DocumentModel::loadingProgress, this, [this](int percent) {
         statusBar()->showMessage(localized(keys::loadingProgress).arg(percent));
     });
@@ -426,6 +431,20 @@ bool DocumentWindow::writeTo(const QString& path) {
         rememberFileOnDisk();
     }
     return true;
+}
+
+void DocumentWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ContentView::filesOf(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void DocumentWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = ContentView::filesOf(event->mimeData());
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        emit filesDropped(paths);
+    }
 }
 
 void DocumentWindow::restoreFrom(const QString& copy) {

@@ -1,5 +1,6 @@
 #include "veilnote/ui/veilnote_app.h"
 
+#include "veilnote/document/content_types.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/recovery_store.h"
 #include "veilnote/document/strings.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -138,6 +140,13 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
     });
     connect(window, &DocumentWindow::lockRequested, this, &VeilnoteApp::lockAll);
     connect(window, &DocumentWindow::openPathRequested, this, &VeilnoteApp::openFile);
+    // After the drop: the file manager that dragged waits until it is over.
+    connect(
+        window, &DocumentWindow::filesDropped, this,
+        [this, over = QPointer<DocumentWindow>(window)](const QStringList& paths) {
+            openDropped(paths, over);
+        },
+        Qt::QueuedConnection);
     connect(window, &DocumentWindow::filePathChanged, settings_.get(),
             &EditorSettings::addRecentFile);
     if (fileChooser_ != nullptr) {
@@ -156,6 +165,26 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
     place(window);
     window->show();
     return window;
+}
+
+void VeilnoteApp::openDropped(const QStringList& paths, DocumentWindow* over) {
+    const QString documents = documentContentType().glob;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            continue;
+        }
+        if (QDir::match(documents, info.fileName())) {
+            openFile(path);
+        } else if (fileChooser_ != nullptr) {
+            // Any other file: the Tools window's Encrypt, with the file chosen.
+            const std::optional<QString> written = showPasswordWindow(true, path, &prompts_, over);
+            if (written && over != nullptr) {
+                over->statusBar()->showMessage(
+                    localized(keys::writtenTo).arg(QFileInfo(*written).absoluteFilePath()));
+            }
+        }
+    }
 }
 
 void VeilnoteApp::runFileTool(bool encrypt, DocumentWindow* over) {

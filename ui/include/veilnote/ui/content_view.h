@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QAction;
+class QMimeData;
 class QPlainTextEdit;
 
 namespace veilnote {
@@ -50,6 +51,9 @@ public:
     QPlainTextEdit* textArea() const { return textArea_; }
     PasswordViewDocument* passwordSheet() const { return sheet_; }
 
+    // The local files a drag carries; empty when it carries anything else (text, a link).
+    static QStringList filesOf(const QMimeData* data) { return droppedFiles(data); }
+
     // Takes back from the clipboard and the X11 selection what the text area put there.
     void takeBackCopies();
 
@@ -71,6 +75,8 @@ signals:
     void sheetClosed();
     // Ctrl+wheel over the text.
     void zoomRequested(int steps);
+    // Local files were dropped on the text.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +84,7 @@ protected:
 
 private:
     static bool isEditingInput(const QEvent& event);
+    static QStringList droppedFiles(const QMimeData* data);
     QAction* makeTypeAction(const char* icon, const char* tooltip, TypeAction action);
 
     DocumentModel& model_;

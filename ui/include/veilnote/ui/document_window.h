@@ -72,11 +72,15 @@ signals:
     void lockRequested();
     void openPathRequested(const QString& path);
     void filePathChanged(const QString& path);
+    // Local files were dropped on the window: documents to open, other files to encrypt.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Marks a stretch during which the window must not lock (a save, a question); a lock asked

@@ -41,6 +41,9 @@ public:
     // when the file cannot be read.
     DocumentWindow* openFile(const QString& path);
     void askAndOpen();
+    // Files dropped on a window: documents open in windows of their own (or come forward);
+    // any other file is offered to the Tools window's Encrypt.
+    void openDropped(const QStringList& paths, DocumentWindow* over);
 
     // Closes every window, asking for each edited one; false when the user kept one open.
     bool closeAll();
