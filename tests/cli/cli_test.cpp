@@ -455,7 +455,7 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
     VeilnoteDocument document;
     document.setPassword("old");
     document.plain = "kept text";
-    const QByteArray secret(3 * 1024 * 1024, 's');
+    const QByteArray secret(qsizetype{3} * 1024 * 1024, 's');
     const QStringList noTmpfile{QStringLiteral("VEILNOTE_PROBE_NO_TMPFILE=1")};
     const struct {
         const char* name;
