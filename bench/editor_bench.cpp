@@ -3,7 +3,7 @@
 //   - unlockToFirstScreen: from the password accepted (decryption starts) to the first screen
 //     of text painted;
 //   - unlockToEditable: from the password accepted to a key typed at once having landed in the
-//     text (the key takes in whatever of the text has not come in yet);
+//     text, while the rest still comes in;
 //   - restOfTheText: the rest coming in behind it, with the longest turn of the event loop in
 //     the meantime (the longest the window does not respond);
 //   - save: the document written, without the disk (to a tmpfs) and with it (fdatasync);

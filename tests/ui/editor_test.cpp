@@ -322,8 +322,8 @@ private slots:
         }
     }
 
-    // A long text shows its beginning at once and the rest follows; until then it is read-only,
-    // and whatever asks for the whole value (saving, locking, typing) gets all of it.
+    // A long text shows its beginning at once and the rest follows; whatever asks for the whole
+    // value meanwhile (saving, locking, typing) gets all of it.
     void aLongTextComesInPiecesAndLosesNothing() {
         QString text;
         for (int line = 0; text.size() < 1500000; ++line) {
@@ -336,14 +336,12 @@ private slots:
         ContentView view(model);
         model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}});
         QVERIFY(model.isLoading());
-        QVERIFY(view.textArea()->isReadOnly());
         QVERIFY(model.textDocument()->characterCount() < text.size() / 4);
         QCOMPARE(model.plain(), stored); // the whole value, before all of it has come
         model.clearEdited();
 
         QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20000);
         QCOMPARE(plainTextOf(*model.textDocument()), stored);
-        QVERIFY(!view.textArea()->isReadOnly());
         QVERIFY(!model.isEdited()); // coming in is no edit
         QVERIFY(!model.textDocument()->isUndoAvailable());
 
@@ -357,8 +355,9 @@ private slots:
         QCOMPARE(sealed.plain, stored);
     }
 
-    // What the user does while the rest of a long text comes in is not lost: the rest comes in
-    // at once and then the input is applied, at the cursor (the start), as usual.
+    // What the user does while the rest of a long text comes in is not lost: keys and pastes
+    // land at once, at the cursor (the start), while the rest goes on coming in at the end; what
+    // needs all of the text (replace all) takes the rest in first.
     void inputWhileLoadingIsApplied_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("added"); // what the input puts before the text
@@ -381,7 +380,9 @@ private slots:
         QVERIFY(window != nullptr);
         answerSheet(window, QStringLiteral("pw"), false);
         DocumentModel& model = window->model();
-        QVERIFY(model.isLoading()); // no turn of the event loop since the password
+        QCoreApplication::sendPostedEvents(); // the sheet's marking of the opened text as clean
+        QVERIFY(model.isLoading());
+        QVERIFY(!model.isEdited());
         QPlainTextEdit* area = window->contentView()->textArea();
         if (input == QLatin1String("keys")) {
             QTest::keyClicks(area, added);
@@ -394,12 +395,15 @@ private slots:
             bar->findField()->setText(QStringLiteral("last line"));
             bar->replaceField()->setText(QStringLiteral("the end"));
             QCOMPARE(bar->replaceAll(), 1);
+            QVERIFY(!model.isLoading());
             text.replace(QStringLiteral("last line"), QStringLiteral("the end"));
         }
-        QVERIFY(!model.isLoading());
         QCOMPARE(model.plain(), added + text);
         QVERIFY(model.isEdited());
         QVERIFY(window->isWindowModified());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 20000);
+        QCOMPARE(model.plain(), added + text);
+        QVERIFY(model.isEdited()); // coming in after the edit leaves it edited
     }
 
     // Unsaved edits are kept, encrypted under the document's password, in a private folder

@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMimeData>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -48,9 +48,8 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
 
     connect(static_cast<SecretTextEdit*>(textArea_), &SecretTextEdit::zoomRequested, this,
             &ContentView::zoomRequested);
-    // Readable and scrollable while the rest of a long text comes in; the first key, paste or
-    // drop takes in the rest at once (eventFilter), so nothing typed meanwhile is lost.
-    connect(&model, &DocumentModel::loadingChanged, textArea_, &QPlainTextEdit::setReadOnly);
+    // Editable at once while the rest of a long text comes in at its end; what needs all of it
+    // (select all, the end of the text) takes in the rest first (eventFilter).
     textArea_->installEventFilter(this);
     textArea_->viewport()->installEventFilter(this);
     // A text that comes in is read from its start: the cursor there, the view at the top. (The
@@ -59,7 +58,6 @@ ContentView::ContentView(DocumentModel& model, QWidget* parent)
         textArea_->moveCursor(QTextCursor::Start);
         textArea_->ensureCursorVisible();
     });
-    textArea_->setReadOnly(model.isLoading());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,26 +201,25 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (model_.isLoading() && isEditingInput(*event)) {
-        // Read-only is switched off as the rest comes in, before the event reaches the text.
+    if (model_.isLoading() && needsWholeText(*event)) {
         model_.finishLoading();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-bool ContentView::isEditingInput(const QEvent& event) {
-    switch (event.type()) {
-    case QEvent::ShortcutOverride: // before Ctrl+V, Ctrl+A and their kind are handled
-    case QEvent::KeyPress:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-        return true;
-    case QEvent::MouseButtonPress: // the X11 selection is pasted with the middle button
-        return static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
-    default:
+bool ContentView::needsWholeText(const QEvent& event) {
+    if (event.type() != QEvent::ShortcutOverride && event.type() != QEvent::KeyPress) {
         return false;
     }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    for (const auto wanting :
+         {QKeySequence::SelectAll, QKeySequence::MoveToEndOfDocument,
+          QKeySequence::SelectEndOfDocument, QKeySequence::Find, QKeySequence::Replace}) {
+        if (key.matches(wanting)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ContentView::paintEvent(QPaintEvent*) {

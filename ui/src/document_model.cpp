@@ -76,6 +76,13 @@ DocumentModel::DocumentModel(VeilnoteDocument document, QObject* parent)
     setText(stored_.plain);
     text_->setModified(false);
     stored_.plain.clear();
+    // Without a history (while the rest of a text comes in) the text store does not mark
+    // itself modified: an edit then counts as a change of the stored value.
+    connect(text_, &QTextDocument::contentsChanged, this, [this] {
+        if (isLoading() && !appending_) {
+            setStoredChange(true);
+        }
+    });
     connect(text_, &QTextDocument::modificationChanged, this, [this](bool) {
         if (!appending_) {
             emit editedChanged(isEdited());
@@ -97,6 +104,9 @@ void DocumentModel::setText(const QString& whole) {
     if (first < text.size()) {
         pending_ = text;
         pendingAt_ = first;
+        // The pieces coming in would each leave a step per line in the history, and an undo
+        // would take them out again: the history starts once the whole text is in.
+        text_->setUndoRedoEnabled(false);
         loader_.start();
         emit loadingChanged(true);
         emit loadingProgress(static_cast<int>(first * 100 / text.size()));
@@ -127,7 +137,6 @@ void DocumentModel::loadPiece() {
     pendingAt_ = end;
     if (pendingAt_ == pending_.size()) {
         stopLoading();
-        text_->clearUndoRedoStacks();
     }
 }
 
@@ -142,6 +151,7 @@ void DocumentModel::stopLoading() {
     if (!pending_.isEmpty()) {
         pending_ = QString();
         pendingAt_ = 0;
+        text_->setUndoRedoEnabled(true);
         emit loadingChanged(false);
     }
 }

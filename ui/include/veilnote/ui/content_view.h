@@ -83,7 +83,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static bool isEditingInput(const QEvent& event);
+    static bool needsWholeText(const QEvent& event);
     static QStringList droppedFiles(const QMimeData* data);
     QAction* makeTypeAction(const char* icon, const char* tooltip, TypeAction action);
 

@@ -1,9 +1,10 @@
 // The document of one window. The text lives in a QTextDocument that the editor edits directly,
 // so a keystroke never copies the document; `plain` is read from it only when the whole value
 // is asked for (saving, the password sheet, typing). A long text is stored in pieces: the first
-// at once, so the first screen shows without waiting for the rest, which follows a few pieces
-// per turn of the event loop while the text is read-only. Whoever is about to edit it calls
-// finishLoading first, so nothing typed meanwhile is lost.
+// at once, so the first screen shows without waiting for the rest, which follows at its end, a
+// few pieces per turn of the event loop. The text can be edited meanwhile (the undo history
+// starts once all of it is in); whoever needs the whole of it (select all, find) calls
+// finishLoading first.
 #pragma once
 
 #include "veilnote/document/binding.h"
@@ -32,7 +33,7 @@ public:
     void store(VeilnoteDocument document);
     Binding<VeilnoteDocument> binding();
 
-    // The rest of a long text is still coming in; the text is read-only until it has.
+    // The rest of a long text is still coming in.
     bool isLoading() const { return !pending_.isEmpty(); }
     // Takes in the rest at once (for a caller that needs all of it in the text store now).
     void finishLoading();
