@@ -487,5 +487,21 @@
         <source>recovery failed</source>
         <translation>Ungespeicherte Änderungen konnten nicht für die Wiederherstellung aufbewahrt werden: %1</translation>
     </message>
+    <message>
+        <source>changed on disk bar</source>
+        <translation>%1 wurde auf dem Datenträger von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>gone from disk</source>
+        <translation>%1 ist nicht mehr auf dem Datenträger. Sichern schreibt die Datei wieder.</translation>
+    </message>
+    <message>
+        <source>reload from disk</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>keep mine</source>
+        <translation>&amp;Meine behalten</translation>
+    </message>
 </context>
 </TS>

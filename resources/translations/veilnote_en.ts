@@ -487,5 +487,21 @@
         <source>recovery failed</source>
         <translation>Unsaved changes could not be kept for recovery: %1</translation>
     </message>
+    <message>
+        <source>changed on disk bar</source>
+        <translation>%1 was changed on disk by another program.</translation>
+    </message>
+    <message>
+        <source>gone from disk</source>
+        <translation>%1 is no longer on disk. Saving writes it again.</translation>
+    </message>
+    <message>
+        <source>reload from disk</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>keep mine</source>
+        <translation>&amp;Keep Mine</translation>
+    </message>
 </context>
 </TS>

@@ -1,7 +1,9 @@
 // The editor from end to end: document windows, the password sheet, saving and closing.
+#include "changed_on_disk_bar.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/recovery_store.h"
+#include "veilnote/document/strings.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_window.h"
@@ -534,6 +536,55 @@ private slots:
         words.setText(QStringLiteral("dropped words"));
         drop(&words);
         QCOMPARE(window->model().plain(), QStringLiteral("dropped words"));
+    }
+
+    // Another program writes the open document's file: the window says so at once, above the
+    // text. Reload takes in the file (under the password it has now); Keep Mine leaves the
+    // window's text, and a save then writes it without asking again.
+    void aFileChangedOnDiskIsToldAtOnce_data() {
+        QTest::addColumn<QString>("diskPassword");
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("reload") << QStringLiteral("pw") << true << QStringLiteral("theirs");
+        QTest::newRow("reload under another password")
+            << QStringLiteral("new") << true << QStringLiteral("theirs");
+        QTest::newRow("keep mine") << QStringLiteral("pw") << false << QStringLiteral("mine");
+    }
+    void aFileChangedOnDiskIsToldAtOnce() {
+        QFETCH(QString, diskPassword);
+        QFETCH(bool, reload);
+        QFETCH(QString, textAfter);
+        const QString file =
+            savedDocument(QStringLiteral("shared.vnote"), QString(), QStringLiteral("pw"));
+        DocumentWindow* window = app_->openFile(file);
+        answerSheet(window, QStringLiteral("pw"), false);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        typeText(window, QStringLiteral("mine"));
+        ChangedOnDiskBar* bar = window->changedOnDiskBar();
+        QVERIFY(!bar->isVisible());
+
+        // Another program replaces the file, as a save does.
+        savedDocument(QStringLiteral("shared.vnote"), QStringLiteral("theirs"), diskPassword);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->message()->text(),
+                 localized(keys::changedOnDiskBar).arg(QStringLiteral("shared.vnote")));
+        prompts_.passwordOnDisk = diskPassword;
+        QTest::mouseClick(reload ? bar->reloadButton() : bar->keepMineButton(), Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(window->model().plain(), textAfter);
+        QCOMPARE(window->isWindowModified(), !reload);
+
+        // Saving: nothing more to ask, and no bar for the window's own save.
+        typeText(window, QStringLiteral("!"));
+        QVERIFY(window->save());
+        QCOMPARE(prompts_.changedQuestions, 0);
+        VeilnoteDocument saved = readDocument(file);
+        saved.decrypt(reload ? diskPassword : QStringLiteral("pw"));
+        // A reloaded text is read from its start; the kept one goes on where the cursor was.
+        QCOMPARE(saved.plain,
+                 reload ? QStringLiteral("!") + textAfter : textAfter + QLatin1Char('!'));
+        QCoreApplication::processEvents(); // the folder's change, told by the watcher
+        QVERIFY(!bar->isVisible());
     }
 
     void selectionIsARangeOfPlain() {

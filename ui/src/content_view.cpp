@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QMimeData>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>

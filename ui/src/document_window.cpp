@@ -1,5 +1,6 @@
 #include "veilnote/ui/document_window.h"
 
+#include "changed_on_disk_bar.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
@@ -52,7 +53,8 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     : QMainWindow(parent), prompts_(prompts), path_(std::move(path)),
       untitledName_(std::move(untitledName)), model_(new DocumentModel(std::move(document), this)),
       content_(new ContentView(*model_, this)), findBar_(new FindBar(*content_->textArea(), this)),
-      position_(new QLabel(this)), recovery_(new RecoveryCopy(*model_, RecoveryStore(), this)) {
+      position_(new QLabel(this)), recovery_(new RecoveryCopy(*model_, RecoveryStore(), this)),
+      changedBar_(new ChangedOnDiskBar(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     recovery_->setDocumentPath(path_);
     connect(recovery_, &RecoveryCopy::failed, this, [this](const QString& reason) {
@@ -62,6 +64,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(changedBar_);
     column->addWidget(content_, 1);
     column->addWidget(findBar_);
     setCentralWidget(central);
@@ -114,6 +117,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     });
     connect(content_, &ContentView::sheetClosed, this, [this] {
         changePassword_->setEnabled(content_->state().unlocked());
+        changedBar_->setReloadEnabled(content_->state().unlocked() && !content_->isLocked());
         if (content_->state().unlocked() && !recoveryOffered_) {
             recoveryOffered_ = true;
             // After the sheet's own marking of the opened document as clean, which it queues
@@ -148,6 +152,12 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         }
         saveAfterPassword_ = false;
     });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DocumentWindow::checkFileOnDisk);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            &DocumentWindow::checkFileOnDisk);
+    connect(changedBar_, &ChangedOnDiskBar::reloadChosen, this, &DocumentWindow::reloadFromDisk);
+    connect(changedBar_, &ChangedOnDiskBar::keepMineChosen, this,
+            [this] { keptMine_ = FileOnDisk::of(path_); });
     rememberFileOnDisk();
     updateTitle();
     updatePosition();
@@ -323,7 +333,9 @@ bool DocumentWindow::save() {
     if (path_.isEmpty()) {
         return saveAs();
     }
-    if (fileChangedOnDisk()) {
+    const bool keptMine = keptMine_.size != -1 && FileOnDisk::of(path_) == keptMine_ &&
+                          passwordOnDisk() == DocumentPrompts::PasswordOnDisk::same;
+    if (fileChangedOnDisk() && !keptMine) {
         // Another program (a synced folder, an editor elsewhere, veilnote-cli passwd) wrote the
         // file meanwhile, maybe under another password.
         switch (prompts_.askChangedOnDisk(this, displayName(), passwordOnDisk())) {
@@ -490,6 +502,71 @@ bool DocumentWindow::fileChangedOnDisk() const {
 
 void DocumentWindow::rememberFileOnDisk() {
     onDisk_ = FileOnDisk::of(path_);
+    keptMine_ = {};
+    changedBar_->hide();
+    watchFile();
+}
+
+void DocumentWindow::watchFile() {
+    if (!watcher_.files().isEmpty() || !watcher_.directories().isEmpty()) {
+        watcher_.removePaths(watcher_.files() + watcher_.directories());
+    }
+    if (path_.isEmpty()) {
+        return;
+    }
+    watcher_.addPath(QFileInfo(path_).absolutePath());
+    if (QFileInfo::exists(path_)) {
+        watcher_.addPath(path_);
+    }
+}
+
+void DocumentWindow::checkFileOnDisk() {
+    if (path_.isEmpty()) {
+        return;
+    }
+    // A file replaced (a save, ours or another program's) is watched anew.
+    if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
+        watcher_.addPath(path_);
+    }
+    const FileOnDisk now = FileOnDisk::of(path_);
+    if (now == onDisk_ || (keptMine_.size != -1 && now == keptMine_)) {
+        return; // as this window wrote or read it, or as the user chose to leave it
+    }
+    changedBar_->present(displayName(), now.size < 0);
+    changedBar_->setReloadEnabled(!content_->isLocked() && content_->state().unlocked());
+}
+
+// Takes in the file as it is on disk now: under the document's password, or (changed by
+// another program, veilnote-cli passwd say) the one the user gives for it.
+void DocumentWindow::reloadFromDisk() {
+    const BusyScope busy(*this);
+    VeilnoteDocument onDisk;
+    try {
+        onDisk = readDocument(path_, largestEditorFile);
+    } catch (const FileError& error) {
+        prompts_.showError(this, localized(keys::openFailed), QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString password = model_->document().password;
+    try {
+        onDisk.decrypt(password);
+    } catch (const VeilnoteError&) {
+        const std::optional<QString> other = prompts_.askPasswordOnDisk(this, displayName());
+        if (!other) {
+            changedBar_->present(displayName(), false);
+            return;
+        }
+        try {
+            onDisk.decrypt(*other);
+        } catch (const std::exception&) {
+            prompts_.showError(this, localized(keys::openFailed), localized(keys::wrongPassword));
+            changedBar_->present(displayName(), false);
+            return;
+        }
+    }
+    model_->store(std::move(onDisk));
+    model_->clearEdited();
+    rememberFileOnDisk();
 }
 
 void DocumentWindow::clearEditedState() {

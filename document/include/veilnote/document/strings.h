@@ -100,6 +100,11 @@ inline constexpr const char* lockFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
 // Everyday editing: menus, find and replace, the status bar, questions
+inline constexpr const char* keepMine = QT_TRANSLATE_NOOP("Veilnote", "keep mine");
+inline constexpr const char* reloadFromDisk = QT_TRANSLATE_NOOP("Veilnote", "reload from disk");
+inline constexpr const char* goneFromDisk = QT_TRANSLATE_NOOP("Veilnote", "gone from disk");
+inline constexpr const char* changedOnDiskBar =
+    QT_TRANSLATE_NOOP("Veilnote", "changed on disk bar");
 inline constexpr const char* recoveryFailed = QT_TRANSLATE_NOOP("Veilnote", "recovery failed");
 inline constexpr const char* discardChanges = QT_TRANSLATE_NOOP("Veilnote", "discard changes");
 inline constexpr const char* restoreChanges = QT_TRANSLATE_NOOP("Veilnote", "restore changes");
@@ -281,7 +286,11 @@ inline constexpr const char* all[] = {password,
                                       unsavedChangesDetail,
                                       restoreChanges,
                                       discardChanges,
-                                      recoveryFailed};
+                                      recoveryFailed,
+                                      changedOnDiskBar,
+                                      goneFromDisk,
+                                      reloadFromDisk,
+                                      keepMine};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

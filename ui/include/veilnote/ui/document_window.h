@@ -8,6 +8,7 @@
 
 #include "veilnote/ui/document_prompts.h"
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 
 class QLabel;
@@ -15,6 +16,7 @@ class QMenu;
 
 namespace veilnote {
 
+class ChangedOnDiskBar;
 class ContentView;
 class DocumentModel;
 class EditorSettings;
@@ -38,6 +40,8 @@ public:
     FindBar* findBar() const { return findBar_; }
     QLabel* positionLabel() const { return position_; }
     RecoveryCopy& recoveryCopy() const { return *recovery_; }
+    // Shown above the text while the file was changed by another program.
+    ChangedOnDiskBar* changedOnDiskBar() const { return changedBar_; }
 
     // A never-saved document restored from the copy an editor that ended left: it keeps that
     // copy, and once unlocked its text counts as edited.
@@ -103,6 +107,11 @@ private:
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
+    // Watches the file (and its folder, since a save replaces the file) for other programs'
+    // changes, and tells of them in the bar.
+    void watchFile();
+    void checkFileOnDisk();
+    void reloadFromDisk();
     void presentFirstSheet();
     // After the password: unsaved changes of an earlier session to this document, if any.
     void offerRecovery();
@@ -147,6 +156,9 @@ private:
         static FileOnDisk of(const QString& path);
     };
     FileOnDisk onDisk_;
+    FileOnDisk keptMine_; // the file on disk when the user chose to keep the window's text
+    QFileSystemWatcher watcher_;
+    ChangedOnDiskBar* changedBar_;
     bool firstSheetPending_ = true;
     int busy_ = 0;
     bool lockPending_ = false;
