@@ -503,5 +503,13 @@
         <source>keep mine</source>
         <translation>&amp;Meine behalten</translation>
     </message>
+    <message>
+        <source>show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>hide password</source>
+        <translation>Passwort verbergen</translation>
+    </message>
 </context>
 </TS>

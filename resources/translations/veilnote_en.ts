@@ -503,5 +503,13 @@
         <source>keep mine</source>
         <translation>&amp;Keep Mine</translation>
     </message>
+    <message>
+        <source>show password</source>
+        <translation>Show the password</translation>
+    </message>
+    <message>
+        <source>hide password</source>
+        <translation>Hide the password</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,9 @@
 #include "veilnote/resources/string_table.h"
 #include "veilnote/ui/password_view_document.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +101,61 @@ private slots:
         QCOMPARE(field->selectionLength(), 5);
         QTest::keyClicks(field, QStringLiteral("right"));
         QCOMPARE(field->text(), QStringLiteral("right"));
+    }
+
+    // The eye shows the password and hides it again; shown, it still never leaves the field:
+    // neither copy nor selecting puts it on the clipboard or (on X11) in the primary selection.
+    // Locking hides it again. The first field is named above it while it has the focus.
+    void theEyeShowsThePasswordWhichStaysInTheField() {
+        auto scene = present(VeilnoteDocument{});
+        PasswordViewDocument* sheet = scene->sheet;
+        QTRY_VERIFY(sheet->enterField()->hasFocus());
+        QLabel* name = nullptr;
+        for (QLabel* each : sheet->findChildren<QLabel*>()) {
+            if (each->buddy() == sheet->enterField()) {
+                name = each;
+            }
+        }
+        QVERIFY(name != nullptr);
+        QVERIFY(name->isVisible());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+        if (clipboard->supportsSelection()) {
+            clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        }
+        QLineEdit* field = sheet->enterField();
+        QTest::keyClicks(field, QStringLiteral("hunter2"));
+        QAction* eye = field->actions().value(0);
+        QVERIFY(eye != nullptr);
+        eye->trigger();
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        QCOMPARE(field->displayText(), QStringLiteral("hunter2"));
+
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        QTest::mouseDClick(field, Qt::LeftButton);
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+        if (clipboard->supportsSelection()) {
+            QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("before"));
+        }
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+
+        sheet->confirmField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!name->isVisible());
+        sheet->clearFields();
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+    }
+
+    // The sheet is as wide as its title, so a window manager does not cut it.
+    void theSheetIsAsWideAsItsTitle() {
+        auto scene = present(VeilnoteDocument{});
+        const QString name = QStringLiteral("A rather long document name for a title.vnote");
+        scene->sheet->setDocumentName(name);
+        QTRY_VERIFY(scene->sheet->width() >
+                    QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                        .horizontalAdvance(scene->sheet->windowTitle()));
     }
 
     void titleNamesWhatItDoesToWhichDocument() {

@@ -1,6 +1,7 @@
 // The widgets both password windows are made of.
 #pragma once
 
+#include "password_line_edit.h"
 #include "veilnote/document/password_sheet.h"
 
 #include <QLabel>
@@ -22,11 +23,11 @@ public:
     }
 };
 
-// A secret entry: hidden text, no input-method prediction, labelled by its placeholder.
+// A secret entry: hidden text (an eye shows it), no input-method prediction, labelled by its
+// placeholder.
 inline QLineEdit* makePasswordField(const QString& label, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    auto* field = new PasswordLineEdit(parent);
     field->setValidator(new NoNulValidator(field));
-    field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                Qt::ImhNoAutoUppercase);
     field->setPlaceholderText(label);
@@ -103,9 +104,13 @@ inline void selectFocusedField(QLineEdit* enter, QLineEdit* confirm) {
 // also drops a field's undo history, which holds every character typed.
 template <class Logic>
 void clearPasswordFields(QLineEdit* enter, QLineEdit* confirm, Logic& logic) {
-    enter->setText(QString());
-    if (confirm != nullptr) {
-        confirm->setText(QString());
+    for (QLineEdit* field : {enter, confirm}) {
+        if (field != nullptr) {
+            field->setText(QString());
+            if (auto* password = qobject_cast<PasswordLineEdit*>(field)) {
+                password->setRevealed(false);
+            }
+        }
     }
     logic.password = QString();
     logic.repeatedPassword = QString();

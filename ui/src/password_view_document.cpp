@@ -4,11 +4,16 @@
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/clean_marker.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veilnote {
 
@@ -32,6 +37,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     setWindowModality(Qt::WindowModal);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new FieldLabel(enter_, this), 0, Qt::AlignHCenter);
     layout->addWidget(enter_, 0, Qt::AlignHCenter);
     connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
     if (isNew) {
@@ -45,6 +51,9 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
     buttons->addWidget(submit_, 0, Qt::AlignVCenter);
     layout->addLayout(buttons);
+    // As wide as its title needs, so the window manager does not cut it (setDocumentName).
+    titleRoom_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addItem(titleRoom_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     orderTabs(enter_, confirm_, cancel_, submit_);
@@ -57,6 +66,18 @@ void PasswordViewDocument::setDocumentName(const QString& name) {
                         : logic_.isNew()    ? keys::setPasswordFor
                                             : keys::unlockDocument;
     setWindowTitle(localized(title).arg(name));
+    // The title bar's font, and room for its icon and buttons; never wider than most of the
+    // screen (a long name is then cut, as everywhere).
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    constexpr int titleBarControls = 140;
+    int wanted = titleFont.horizontalAdvance(windowTitle()) + titleBarControls;
+    if (const QScreen* where = screen()) {
+        wanted = std::min(wanted, where->availableGeometry().width() * 4 / 5);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    titleRoom_->changeSize(std::max(0, wanted - margins.left() - margins.right()), 0,
+                           QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
 }
 
 void PasswordViewDocument::showEvent(QShowEvent* event) {

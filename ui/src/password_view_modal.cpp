@@ -48,6 +48,7 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(files_);
+    layout->addWidget(new FieldLabel(enter_, this), 0, Qt::AlignHCenter);
     layout->addWidget(enter_, 0, Qt::AlignHCenter);
     connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
     if (actionEncrypt) {

@@ -100,6 +100,8 @@ inline constexpr const char* lockFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
 
 // Everyday editing: menus, find and replace, the status bar, questions
+inline constexpr const char* hidePassword = QT_TRANSLATE_NOOP("Veilnote", "hide password");
+inline constexpr const char* showPassword = QT_TRANSLATE_NOOP("Veilnote", "show password");
 inline constexpr const char* keepMine = QT_TRANSLATE_NOOP("Veilnote", "keep mine");
 inline constexpr const char* reloadFromDisk = QT_TRANSLATE_NOOP("Veilnote", "reload from disk");
 inline constexpr const char* goneFromDisk = QT_TRANSLATE_NOOP("Veilnote", "gone from disk");
@@ -290,7 +292,9 @@ inline constexpr const char* all[] = {password,
                                       changedOnDiskBar,
                                       goneFromDisk,
                                       reloadFromDisk,
-                                      keepMine};
+                                      keepMine,
+                                      showPassword,
+                                      hidePassword};
 } // namespace keys
 
 // A catch-all message: the localized key, one blank, the error's description.

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QSpacerItem;
 class QPushButton;
 
 namespace veilnote {
@@ -47,6 +48,7 @@ private:
     QLabel* message_;
     QPushButton* cancel_;
     QPushButton* submit_;
+    QSpacerItem* titleRoom_ = nullptr;
 };
 
 } // namespace veilnote

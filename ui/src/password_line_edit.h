@@ -1,0 +1,45 @@
+// A password field with an eye at its end that shows and hides what was typed. Shown or not,
+// the password never leaves the field: no copy, no cut, no dragging, and (on X11) no primary
+// selection, which Qt otherwise fills with whatever visible text is selected.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+
+class QAction;
+
+namespace veilnote {
+
+class PasswordLineEdit final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit PasswordLineEdit(QWidget* parent = nullptr);
+
+    bool isRevealed() const { return echoMode() == QLineEdit::Normal; }
+    void setRevealed(bool revealed);
+    QAction* revealAction() const { return reveal_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QAction* reveal_;
+};
+
+// The name of a field, above it while it has the keyboard focus: its placeholder, which names it
+// otherwise, does not show once the user types. It keeps its room when hidden, so nothing moves.
+class FieldLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    FieldLabel(QLineEdit* field, QWidget* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* field_;
+};
+
+} // namespace veilnote
