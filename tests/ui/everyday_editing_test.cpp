@@ -8,12 +8,16 @@
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/editor_settings.h"
+#include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/find_bar.h"
 #include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -395,6 +399,60 @@ private slots:
             QCOMPARE(qt.contains(QStringLiteral("FileDialog/lastVisited")), keep);
             QCOMPARE(qt.contains(QStringLiteral("FileDialog/history")), keep);
         }
+    }
+
+    // Each kind of file dialog starts where the user last chose a file in one of its kind, while
+    // the list is kept; with "Keep a List" off, nothing of that stays.
+    void fileDialogsStartWhereTheUserLastWas() {
+        EditorSettings& settings = app_->settings();
+        settings.setKeepsRecentFiles(true);
+        QDir(dir_->path()).mkpath(QStringLiteral("notes"));
+        QDir(dir_->path()).mkpath(QStringLiteral("photos"));
+        const QString note = path(QStringLiteral("notes/a.vnote"));
+        const QString photo = path(QStringLiteral("photos/b.jpg"));
+        for (const QString& file : {note, photo}) {
+            QFile(file).open(QIODevice::WriteOnly);
+        }
+        // Answers the next file dialog: notes where it started, then chooses `file` (or cancels).
+        const auto answer = [this](QString* startedIn, const QString& file) {
+            QTimer::singleShot(0, this, [startedIn, file] {
+                QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                *startedIn = dialog->directory().absolutePath();
+                if (file.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+            });
+        };
+        DialogPrompts dialogs;
+        DialogFileChooser chooser;
+        QString startedIn;
+        answer(&startedIn, note);
+        QCOMPARE(dialogs.askOpenPaths(nullptr), QStringList{note});
+        answer(&startedIn, photo);
+        QCOMPARE(chooser.chooseFile(true), std::optional(photo));
+
+        answer(&startedIn, QString());
+        dialogs.askOpenPaths(nullptr);
+        QCOMPARE(startedIn, path(QStringLiteral("notes")));
+        answer(&startedIn, QString());
+        chooser.chooseFile(true);
+        QCOMPARE(startedIn, path(QStringLiteral("photos")));
+        answer(&startedIn, QString());
+        dialogs.askSavePath(nullptr, QStringLiteral("Untitled.vnote"));
+        QCOMPARE(startedIn, path(QStringLiteral("notes")));
+
+        settings.setKeepsRecentFiles(false);
+        QVERIFY(settings.dialogFolder(EditorSettings::DialogKind::documents).isEmpty());
+        QVERIFY(settings.dialogFolder(EditorSettings::DialogKind::toolInputs).isEmpty());
+        answer(&startedIn, note);
+        dialogs.askOpenPaths(nullptr);
+        QVERIFY(settings.dialogFolder(EditorSettings::DialogKind::documents).isEmpty());
+        settings.store().sync();
+        QVERIFY(!settings.store().contains(QStringLiteral("dialogs/documentsFolder")));
     }
 
     void aChangedPasswordIsTheOnlyOneThatOpensTheFile() {

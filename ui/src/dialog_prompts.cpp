@@ -4,6 +4,7 @@
 #include "veilnote/ui/editor_settings.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -30,8 +31,13 @@ QStringList DialogPrompts::askOpenPaths(QWidget* parent) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilters(
             {documentFilter(), localized(keys::allFilesFilter) + QStringLiteral(" (*)")});
+        const QString folder = fileDialogFolder(EditorSettings::DialogKind::documents);
+        if (!folder.isEmpty()) {
+            dialog.setDirectory(folder);
+        }
         if (dialog.exec() == QDialog::Accepted) {
             paths = dialog.selectedFiles();
+            rememberFileDialogChoice(EditorSettings::DialogKind::documents, paths.value(0));
         }
     } // the dialog writes its history as it goes
     forgetFileDialogHistoryUnlessKept();
@@ -46,9 +52,14 @@ std::optional<QString> DialogPrompts::askSavePath(QWidget* parent, const QString
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(documentFilter());
         dialog.setDefaultSuffix(QStringLiteral("vnote"));
-        dialog.selectFile(suggestion);
+        // A document never saved goes where the last one was opened or saved.
+        const QString folder = fileDialogFolder(EditorSettings::DialogKind::documents);
+        const bool bareName = QFileInfo(suggestion).isRelative();
+        dialog.selectFile(bareName && !folder.isEmpty() ? QDir(folder).filePath(suggestion)
+                                                        : suggestion);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             path = dialog.selectedFiles().front();
+            rememberFileDialogChoice(EditorSettings::DialogKind::documents, *path);
         }
     } // the dialog writes its history as it goes
     forgetFileDialogHistoryUnlessKept();

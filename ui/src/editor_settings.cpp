@@ -21,6 +21,11 @@ constexpr const char* fontKey = "view/font";
 constexpr const char* keepRecentKey = "recent/keepList";
 constexpr const char* recentFilesKey = "recent/files";
 constexpr const char* geometryKey = "window/geometry";
+constexpr const char* dialogFolderKeys[] = {"dialogs/documentsFolder", "dialogs/toolInputsFolder"};
+
+const char* dialogFolderKey(EditorSettings::DialogKind kind) {
+    return dialogFolderKeys[static_cast<int>(kind)];
+}
 
 constexpr int smallestPointSize = 4;
 constexpr int largestPointSize = 96;
@@ -46,23 +51,46 @@ EditorSettings::EditorSettings(std::unique_ptr<QSettings> settings, QObject* par
 }
 
 namespace {
-std::function<bool()>& fileDialogHistoryKept() {
-    static std::function<bool()> kept;
-    return kept;
+EditorSettings*& fileDialogSettings() {
+    static EditorSettings* settings = nullptr;
+    return settings;
 }
 } // namespace
 
-void setFileDialogHistoryKept(std::function<bool()> kept) {
-    fileDialogHistoryKept() = std::move(kept);
+void setFileDialogSettings(EditorSettings* settings) {
+    fileDialogSettings() = settings;
 }
 
 void forgetFileDialogHistoryUnlessKept() {
-    if (!fileDialogHistoryKept() || fileDialogHistoryKept()()) {
+    if (fileDialogSettings() == nullptr || fileDialogSettings()->keepsRecentFiles()) {
         return;
     }
     QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
     for (const char* key : {"FileDialog/history", "FileDialog/lastVisited"}) {
         qt.remove(QLatin1String(key));
+    }
+}
+
+QString fileDialogFolder(EditorSettings::DialogKind kind) {
+    return fileDialogSettings() != nullptr ? fileDialogSettings()->dialogFolder(kind) : QString();
+}
+
+void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& chosenFile) {
+    if (fileDialogSettings() != nullptr) {
+        fileDialogSettings()->rememberDialogChoice(kind, chosenFile);
+    }
+}
+
+QString EditorSettings::dialogFolder(DialogKind kind) const {
+    const QString folder = settings_->value(QLatin1String(dialogFolderKey(kind))).toString();
+    // A folder since removed: where Qt starts.
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void EditorSettings::rememberDialogChoice(DialogKind kind, const QString& chosenFile) {
+    if (keepsRecentFiles() && !chosenFile.isEmpty()) {
+        settings_->setValue(QLatin1String(dialogFolderKey(kind)),
+                            QFileInfo(chosenFile).absolutePath());
     }
 }
 
@@ -123,6 +151,9 @@ void EditorSettings::setKeepsRecentFiles(bool keep) {
     settings_->setValue(QLatin1String(keepRecentKey), keep);
     if (!keep) {
         setRecentFiles({});
+        for (const char* key : dialogFolderKeys) {
+            settings_->remove(QLatin1String(key));
+        }
         forgetFileDialogHistoryUnlessKept();
     }
     emit recentFilesChanged();

@@ -28,8 +28,13 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
             panel.setNameFilter(localized(keys::encryptedFilesFilter) + QStringLiteral(" (") +
                                 containerContentType().glob + QLatin1Char(')'));
         }
+        const QString folder = fileDialogFolder(EditorSettings::DialogKind::toolInputs);
+        if (!folder.isEmpty()) {
+            panel.setDirectory(folder);
+        }
         if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) {
             chosen = panel.selectedFiles().front();
+            rememberFileDialogChoice(EditorSettings::DialogKind::toolInputs, *chosen);
         }
     } // the panel writes its history as it goes
     forgetFileDialogHistoryUnlessKept();

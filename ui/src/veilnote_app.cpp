@@ -39,11 +39,11 @@ VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSetting
                          QObject* parent)
     : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {
     watchClipboardTransfers();
-    setFileDialogHistoryKept([this] { return settings_->keepsRecentFiles(); });
+    setFileDialogSettings(settings_.get());
 }
 
 VeilnoteApp::~VeilnoteApp() {
-    setFileDialogHistoryKept({});
+    setFileDialogSettings(nullptr);
 }
 
 int VeilnoteApp::start(const QStringList& paths) {

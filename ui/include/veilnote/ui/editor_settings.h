@@ -46,6 +46,12 @@ public:
     void removeRecentFile(const QString& path);
     void clearRecentFiles();
 
+    // Where each kind of file dialog last chose a file, while the list is kept (turning it off
+    // forgets them too); empty when unknown.
+    enum class DialogKind { documents, toolInputs };
+    QString dialogFolder(DialogKind kind) const;
+    void rememberDialogChoice(DialogKind kind, const QString& chosenFile);
+
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
 
@@ -64,7 +70,12 @@ private:
 // Qt's file dialogs keep the folders visited and their history in QtProject.conf. With "Keep a
 // List" off, none of that stays: called after each file dialog, and when the list is turned off.
 void forgetFileDialogHistoryUnlessKept();
-// Whose "Keep a List" decides: the application's settings (none: kept, as Qt does).
-void setFileDialogHistoryKept(std::function<bool()> kept);
+// The settings the file dialogs follow: whose "Keep a List" decides (none: kept, as Qt does),
+// and where they start.
+void setFileDialogSettings(EditorSettings* settings);
+// Where a file dialog of that kind starts (empty: where Qt starts it), and noting where the user
+// chose a file in it.
+QString fileDialogFolder(EditorSettings::DialogKind kind);
+void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& chosenFile);
 
 } // namespace veilnote
