@@ -3,15 +3,19 @@
 
 #include "password_line_edit.h"
 #include "veilnote/document/password_sheet.h"
+#include "veilnote/document/strings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace veilnote {
 
 inline constexpr int passwordFieldWidth = 150;
+inline constexpr int passwordFieldLargestWidth = 236; // what the Tools window has room for
 
 // Refuses a NUL character (pasted, say): the password goes to the container as a
 // zero-terminated string, and would silently end there.
@@ -32,7 +36,14 @@ inline QLineEdit* makePasswordField(const QString& label, QWidget* parent) {
                                Qt::ImhNoAutoUppercase);
     field->setPlaceholderText(label);
     field->setAccessibleName(label);
-    field->setFixedWidth(passwordFieldWidth);
+    // Room beside the eye for the longer of the two placeholders, in any language and at any
+    // scale; both fields alike.
+    const QFontMetrics metrics = field->fontMetrics();
+    const int eyeRoom = 2 * metrics.height() + 12;
+    const int wanted = std::max(metrics.horizontalAdvance(localized(keys::password)),
+                                metrics.horizontalAdvance(localized(keys::repeat))) +
+                       eyeRoom;
+    field->setFixedWidth(std::min(passwordFieldLargestWidth, std::max(passwordFieldWidth, wanted)));
     field->setAlignment(Qt::AlignHCenter);
     return field;
 }

@@ -42,6 +42,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
     if (isNew) {
         confirm_ = makePasswordField(localized(keys::repeat), this);
+        layout->addWidget(new FieldLabel(confirm_, this), 0, Qt::AlignHCenter);
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
         connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
     }

@@ -53,6 +53,7 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
     if (actionEncrypt) {
         confirm_ = makePasswordField(localized(keys::repeat), this);
+        layout->addWidget(new FieldLabel(confirm_, this), 0, Qt::AlignHCenter);
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
         connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
     }
