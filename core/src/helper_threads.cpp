@@ -141,10 +141,10 @@ void JobEnd::get() {
     if (!state_) {
         return;
     }
+    wait();
     std::exception_ptr error;
     {
-        std::unique_lock lock(state_->mutex);
-        state_->ended.wait(lock, [this] { return state_->done; });
+        const std::lock_guard lock(state_->mutex);
         error = std::move(state_->error);
     }
     state_.reset();
