@@ -19,6 +19,16 @@ namespace {
 int swapFolder = -1;
 std::string swapName;
 std::string swapWith;
+
+int swappingOpenat(int dirFd, const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_PATH)) == 0 &&
+        (flags & O_TMPFILE) != O_TMPFILE && !swapName.empty() && swapName == path) {
+        ::syscall(SYS_renameat2, swapFolder, swapName.c_str(), swapFolder, swapWith.c_str(),
+                  RENAME_EXCHANGE);
+        swapName.clear();
+    }
+    return static_cast<int>(::syscall(SYS_openat, dirFd, path, flags, mode));
+}
 } // namespace
 
 extern "C" int openat(int dirFd, const char* path, int flags, ...) {
@@ -29,13 +39,14 @@ extern "C" int openat(int dirFd, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(args, unsigned));
         va_end(args);
     }
-    if ((flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_PATH)) == 0 &&
-        (flags & O_TMPFILE) != O_TMPFILE && !swapName.empty() && swapName == path) {
-        ::syscall(SYS_renameat2, swapFolder, swapName.c_str(), swapFolder, swapWith.c_str(),
-                  RENAME_EXCHANGE);
-        swapName.clear();
-    }
-    return static_cast<int>(::syscall(SYS_openat, dirFd, path, flags, mode));
+    return swappingOpenat(dirFd, path, flags, mode);
+}
+
+// The fortified build (_FORTIFY_SOURCE) calls this one when the flags are not known at compile
+// time and no mode is given.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): glibc's own name, interposed
+extern "C" int __openat_2(int dirFd, const char* path, int flags) {
+    return swappingOpenat(dirFd, path, flags, 0);
 }
 
 namespace veilnote::os {
@@ -43,7 +54,11 @@ namespace {
 
 class SwappedOutputs : public ::testing::Test, protected test::ScratchFolder {
 protected:
+    // Should the swap not happen, the output would open the pipe and wait for a reader for
+    // good: the test then fails (the alarm ends it) rather than hangs.
+    void SetUp() override { ::alarm(120); }
     void TearDown() override {
+        ::alarm(0);
         if (swapFolder >= 0) {
             ::close(swapFolder);
             swapFolder = -1;
