@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <sys/stat.h>
-
 namespace veilnote {
 
 namespace {
@@ -37,16 +35,6 @@ constexpr QSize preferredSize(720, 540);
 // A window takes at most this share of the screen's free area, whatever the scale factor.
 constexpr double largestScreenShare = 0.9;
 } // namespace
-
-DocumentWindow::FileOnDisk DocumentWindow::FileOnDisk::of(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
-            static_cast<qint64>(st.st_size),
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString untitledName,
                                DocumentPrompts& prompts, QWidget* parent)
@@ -325,126 +313,6 @@ void DocumentWindow::presentFirstSheet() {
     }
 }
 
-bool DocumentWindow::save() {
-    const BusyScope busy(*this);
-    if (needsPasswordFirst()) {
-        return false;
-    }
-    if (path_.isEmpty()) {
-        return saveAs();
-    }
-    const bool keptMine = keptMine_.size != -1 && FileOnDisk::of(path_) == keptMine_ &&
-                          passwordOnDisk() == DocumentPrompts::PasswordOnDisk::same;
-    if (fileChangedOnDisk() && !keptMine) {
-        // Another program (a synced folder, an editor elsewhere, veilnote-cli passwd) wrote the
-        // file meanwhile, maybe under another password.
-        switch (prompts_.askChangedOnDisk(this, displayName(), passwordOnDisk())) {
-        case DocumentPrompts::ChangedAnswer::overwrite:
-        case DocumentPrompts::ChangedAnswer::keepMyPassword:
-            break;
-        case DocumentPrompts::ChangedAnswer::useItsPassword:
-            if (!takePasswordOnDisk()) {
-                return false;
-            }
-            break;
-        case DocumentPrompts::ChangedAnswer::saveElsewhere:
-            return saveAs();
-        case DocumentPrompts::ChangedAnswer::cancel:
-            return false;
-        }
-    }
-    return writeTo(path_);
-}
-
-DocumentPrompts::PasswordOnDisk DocumentWindow::passwordOnDisk() const {
-    const QString password = model_->document().password;
-    if (password.isEmpty()) {
-        return DocumentPrompts::PasswordOnDisk::unknown; // locked: the text is sealed
-    }
-    try {
-        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
-        onDisk.decrypt(password);
-        return DocumentPrompts::PasswordOnDisk::same;
-    } catch (const VeilnoteError&) {
-        return DocumentPrompts::PasswordOnDisk::other;
-    } catch (const FileError& error) {
-        // Gone: no password of its own to lose. Unreadable: no telling.
-        return error.code() == FileError::fileReadNoSuchFile
-                   ? DocumentPrompts::PasswordOnDisk::same
-                   : DocumentPrompts::PasswordOnDisk::unknown;
-    } catch (const std::exception&) {
-        return DocumentPrompts::PasswordOnDisk::unknown;
-    }
-}
-
-// The document takes the password the file on disk has now, once it opens that file.
-bool DocumentWindow::takePasswordOnDisk() {
-    const std::optional<QString> password = prompts_.askPasswordOnDisk(this, displayName());
-    if (!password) {
-        return false;
-    }
-    try {
-        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
-        onDisk.decrypt(*password);
-    } catch (const std::exception&) {
-        prompts_.showError(this, localized(keys::saveFailed), localized(keys::wrongPassword));
-        return false;
-    }
-    VeilnoteDocument document = model_->document();
-    document.changePassword(*password);
-    model_->store(std::move(document));
-    return true;
-}
-
-bool DocumentWindow::saveAs() {
-    const BusyScope busy(*this);
-    if (needsPasswordFirst()) {
-        return false;
-    }
-    const QString suggestion = path_.isEmpty() ? untitledName_ + QStringLiteral(".vnote") : path_;
-    const std::optional<QString> path = prompts_.askSavePath(this, suggestion);
-    if (!path || !writeTo(*path)) {
-        return false;
-    }
-    if (*path != path_) {
-        path_ = *path;
-        recovery_->setDocumentPath(path_);
-        updateTitle();
-        emit filePathChanged(path_);
-    }
-    rememberFileOnDisk();
-    return true;
-}
-
-// A document without a password is never written (it would be an empty file that opens under
-// no password): the sheet asks for one first, and the save goes on once it has one.
-bool DocumentWindow::needsPasswordFirst() {
-    const VeilnoteDocument document = model_->document();
-    if (document.state() != DocumentState::newDocument) {
-        return false;
-    }
-    saveAfterPassword_ = content_->offerNewPassword();
-    return true;
-}
-
-bool DocumentWindow::writeTo(const QString& path) {
-    try {
-        writeDocument(path, model_->document());
-    } catch (const std::exception& error) {
-        // Encryption or the file failed: nothing was replaced, the window keeps everything.
-        prompts_.showError(this, localized(keys::saveFailed), QString::fromUtf8(error.what()));
-        return false;
-    }
-    model_->clearEdited();
-    // Saved while locked: what is on disk holds the edits, and unlocking must not mark them
-    // again.
-    editedWhenLocked_ = false;
-    if (path == path_) {
-        rememberFileOnDisk();
-    }
-    return true;
-}
-
 void DocumentWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!ContentView::filesOf(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
@@ -457,116 +325,6 @@ void DocumentWindow::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         emit filesDropped(paths);
     }
-}
-
-void DocumentWindow::restoreFrom(const QString& copy) {
-    restored_ = true;
-    recovery_->adopt(copy);
-}
-
-void DocumentWindow::offerRecovery() {
-    const QString copy = recovery_->copyPath();
-    if (path_.isEmpty() || !QFile::exists(copy)) {
-        return;
-    }
-    VeilnoteDocument found;
-    try {
-        found = readDocument(copy, largestEditorFile);
-        found.decrypt(model_->document().password);
-    } catch (const std::exception&) {
-        // Kept under another password (changed since): `veilnote-cli show` still opens it.
-        return;
-    }
-    if (found.plain == model_->plain()) {
-        RecoveryStore().remove(copy); // nothing that is not on disk
-        return;
-    }
-    const BusyScope busy(*this);
-    switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
-    case DocumentPrompts::RecoveryAnswer::restore: {
-        VeilnoteDocument document = model_->document();
-        document.plain = std::move(found.plain);
-        model_->store(std::move(document)); // edited: the changes are not on disk
-        recovery_->adopt(copy);
-        break;
-    }
-    case DocumentPrompts::RecoveryAnswer::discard:
-        RecoveryStore().remove(copy);
-        break;
-    }
-}
-
-bool DocumentWindow::fileChangedOnDisk() const {
-    return !path_.isEmpty() && onDisk_.size >= 0 && !(FileOnDisk::of(path_) == onDisk_);
-}
-
-void DocumentWindow::rememberFileOnDisk() {
-    onDisk_ = FileOnDisk::of(path_);
-    keptMine_ = {};
-    changedBar_->hide();
-    watchFile();
-}
-
-void DocumentWindow::watchFile() {
-    if (!watcher_.files().isEmpty() || !watcher_.directories().isEmpty()) {
-        watcher_.removePaths(watcher_.files() + watcher_.directories());
-    }
-    if (path_.isEmpty()) {
-        return;
-    }
-    watcher_.addPath(QFileInfo(path_).absolutePath());
-    if (QFileInfo::exists(path_)) {
-        watcher_.addPath(path_);
-    }
-}
-
-void DocumentWindow::checkFileOnDisk() {
-    if (path_.isEmpty()) {
-        return;
-    }
-    // A file replaced (a save, ours or another program's) is watched anew.
-    if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
-        watcher_.addPath(path_);
-    }
-    const FileOnDisk now = FileOnDisk::of(path_);
-    if (now == onDisk_ || (keptMine_.size != -1 && now == keptMine_)) {
-        return; // as this window wrote or read it, or as the user chose to leave it
-    }
-    changedBar_->present(displayName(), now.size < 0);
-    changedBar_->setReloadEnabled(!content_->isLocked() && content_->state().unlocked());
-}
-
-// Takes in the file as it is on disk now: under the document's password, or (changed by
-// another program, veilnote-cli passwd say) the one the user gives for it.
-void DocumentWindow::reloadFromDisk() {
-    const BusyScope busy(*this);
-    VeilnoteDocument onDisk;
-    try {
-        onDisk = readDocument(path_, largestEditorFile);
-    } catch (const FileError& error) {
-        prompts_.showError(this, localized(keys::openFailed), QString::fromUtf8(error.what()));
-        return;
-    }
-    const QString password = model_->document().password;
-    try {
-        onDisk.decrypt(password);
-    } catch (const VeilnoteError&) {
-        const std::optional<QString> other = prompts_.askPasswordOnDisk(this, displayName());
-        if (!other) {
-            changedBar_->present(displayName(), false);
-            return;
-        }
-        try {
-            onDisk.decrypt(*other);
-        } catch (const std::exception&) {
-            prompts_.showError(this, localized(keys::openFailed), localized(keys::wrongPassword));
-            changedBar_->present(displayName(), false);
-            return;
-        }
-    }
-    model_->store(std::move(onDisk));
-    model_->clearEdited();
-    rememberFileOnDisk();
 }
 
 void DocumentWindow::clearEditedState() {
