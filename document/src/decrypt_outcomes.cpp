@@ -16,7 +16,7 @@ struct DecryptRefusal {
     std::int32_t status;
     std::int32_t result;
     VeilnoteError::Case errorCase;
-    FileToolOutcome::Kind kind;
+    Outcome::Kind kind;
     DecryptFailureMessage message;
 };
 
@@ -26,22 +26,22 @@ constexpr std::array<DecryptRefusal, 4> refusals{{
     {statusMismatch,
      decryptMismatch,
      VeilnoteError::wrongPassword,
-     FileToolOutcome::wrongPassword,
+     Outcome::wrongPassword,
      {keys::wrongPassword, true, false}},
     {statusTooOld,
      decryptTooOld,
      VeilnoteError::preV4,
-     FileToolOutcome::versionTooOld,
+     Outcome::versionTooOld,
      {keys::versionTooOld, false, false}},
     {statusTooNew,
      decryptTooNew,
      VeilnoteError::postV5,
-     FileToolOutcome::versionTooNew,
+     Outcome::versionTooNew,
      {keys::versionTooNew, false, false}},
     {statusError,
      raisedByEngine,
      VeilnoteError::unknown,
-     FileToolOutcome::damaged,
+     Outcome::damaged,
      {keys::wrongPasswordOrCorrupted, true, true}},
 }};
 
@@ -61,22 +61,22 @@ VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus) {
         .errorCase;
 }
 
-FileToolOutcome::Kind outcomeForResult(std::int32_t decryptResult) {
+Outcome::Kind outcomeForResult(std::int32_t decryptResult) {
     if (decryptResult == decryptAccepted) {
-        return FileToolOutcome::written;
+        return Outcome::written;
     }
     return refusalWhere([=](const DecryptRefusal& r) { return r.result == decryptResult; }).kind;
 }
 
-FileToolOutcome::Kind outcomeForEngineError() {
+Outcome::Kind outcomeForEngineError() {
     return outcomeForResult(raisedByEngine);
 }
 
-FileToolOutcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase) {
+Outcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase) {
     return refusalWhere([=](const DecryptRefusal& r) { return r.errorCase == errorCase; }).kind;
 }
 
-std::optional<VeilnoteError::Case> errorCaseForOutcome(FileToolOutcome::Kind kind) {
+std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind) {
     for (const DecryptRefusal& refusal : refusals) {
         if (refusal.kind == kind) {
             return refusal.errorCase;

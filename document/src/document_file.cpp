@@ -1,6 +1,6 @@
 #include "veilnote/document/document_file.h"
 
-#include "regular_file.h"
+#include "veilnote/document/regular_file.h"
 
 #include "veilnote/os/output_file.h"
 

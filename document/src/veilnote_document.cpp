@@ -1,7 +1,7 @@
 #include "veilnote/document/veilnote_document.h"
 
-#include "secret_text.h"
 #include "veilnote/document/decrypt_outcomes.h"
+#include "veilnote/document/secret_text.h"
 #include "veilnote/document/veilnote_error.h"
 
 #include <QStringDecoder>

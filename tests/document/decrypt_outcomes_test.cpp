@@ -15,19 +15,18 @@ struct Refusal {
     std::int32_t status;
     std::int32_t result; // -1 where the streaming engine raises instead
     VeilnoteError::Case errorCase;
-    FileToolOutcome::Kind kind;
+    Outcome::Kind kind;
     const char* key;
 };
 
 const Refusal refusals[] = {
-    {statusMismatch, decryptMismatch, VeilnoteError::wrongPassword, FileToolOutcome::wrongPassword,
+    {statusMismatch, decryptMismatch, VeilnoteError::wrongPassword, Outcome::wrongPassword,
      keys::wrongPassword},
-    {statusTooOld, decryptTooOld, VeilnoteError::preV4, FileToolOutcome::versionTooOld,
+    {statusTooOld, decryptTooOld, VeilnoteError::preV4, Outcome::versionTooOld,
      keys::versionTooOld},
-    {statusTooNew, decryptTooNew, VeilnoteError::postV5, FileToolOutcome::versionTooNew,
+    {statusTooNew, decryptTooNew, VeilnoteError::postV5, Outcome::versionTooNew,
      keys::versionTooNew},
-    {statusError, -1, VeilnoteError::unknown, FileToolOutcome::damaged,
-     keys::wrongPasswordOrCorrupted},
+    {statusError, -1, VeilnoteError::unknown, Outcome::damaged, keys::wrongPasswordOrCorrupted},
 };
 
 TEST(DecryptOutcomes, EachRefusalKeepsItsMeaningOnEveryPath) {
@@ -41,14 +40,14 @@ TEST(DecryptOutcomes, EachRefusalKeepsItsMeaningOnEveryPath) {
             EXPECT_EQ(outcomeForResult(r.result), r.kind);
         }
     }
-    EXPECT_EQ(outcomeForEngineError(), FileToolOutcome::damaged);
-    EXPECT_EQ(outcomeForResult(decryptAccepted), FileToolOutcome::written);
+    EXPECT_EQ(outcomeForEngineError(), Outcome::damaged);
+    EXPECT_EQ(outcomeForResult(decryptAccepted), Outcome::written);
 }
 
 TEST(DecryptOutcomes, UnknownValuesAreTheCatchAll) {
     for (const std::int32_t unknown : {-7, 5, 99}) {
         EXPECT_EQ(errorCaseForStatus(unknown), VeilnoteError::unknown);
-        EXPECT_EQ(outcomeForResult(unknown), FileToolOutcome::damaged);
+        EXPECT_EQ(outcomeForResult(unknown), Outcome::damaged);
     }
     for (const auto notADecrypt : {VeilnoteError::fileExists, VeilnoteError::emptyPassword}) {
         EXPECT_TRUE(decryptFailureMessage(notADecrypt).catchAll);
@@ -57,10 +56,9 @@ TEST(DecryptOutcomes, UnknownValuesAreTheCatchAll) {
 
 TEST(DecryptOutcomes, OnlyRefusalsHaveAnErrorCase) {
     for (const auto kind :
-         {FileToolOutcome::written, FileToolOutcome::notText, FileToolOutcome::encryptionFailed,
-          FileToolOutcome::inputUnreadable, FileToolOutcome::inputChanged,
-          FileToolOutcome::outputUnwritable, FileToolOutcome::outputExists,
-          FileToolOutcome::outputIsInput, FileToolOutcome::cancelled}) {
+         {Outcome::written, Outcome::notText, Outcome::encryptionFailed, Outcome::inputUnreadable,
+          Outcome::inputChanged, Outcome::outputUnwritable, Outcome::outputExists,
+          Outcome::outputIsInput, Outcome::cancelled}) {
         EXPECT_FALSE(errorCaseForOutcome(kind).has_value()) << kind;
     }
 }

@@ -1,6 +1,6 @@
 // The file tool's password window, driven like a user would.
 #include "scripted_prompts.h"
-#include "veilnote/document/file_tool.h"
+#include "veilnote/file_tool/file_tool.h"
 #include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/password_view_modal.h"
 

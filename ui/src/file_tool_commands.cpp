@@ -1,8 +1,8 @@
 #include "veilnote/ui/file_tool_commands.h"
 
 #include "veilnote/document/content_types.h"
-#include "veilnote/document/file_tool.h"
 #include "veilnote/document/strings.h"
+#include "veilnote/file_tool/file_tool.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/password_view_modal.h"

@@ -1,9 +1,9 @@
 // Every translation between the ways a decrypt can end: the buffer interface's DecryptStatus,
-// the streaming engine's DecryptResult, VeilnoteError's cases, FileToolOutcome's kinds and the
+// the streaming engine's DecryptResult, VeilnoteError's cases, Outcome's kinds and the
 // message a password window shows. They are rows of one table, so a new way touches one file.
 #pragma once
 
-#include "veilnote/document/file_tool.h"
+#include "veilnote/document/outcome.h"
 #include "veilnote/document/veilnote_error.h"
 
 #include <cstdint>
@@ -25,13 +25,13 @@ struct DecryptFailureMessage {
 VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus);
 
 // The file tool's outcome for what the streaming engine returned (not raised).
-FileToolOutcome::Kind outcomeForResult(std::int32_t decryptResult);
+Outcome::Kind outcomeForResult(std::int32_t decryptResult);
 // The file tool's outcome for a pass in which the engine raised an error.
-FileToolOutcome::Kind outcomeForEngineError();
+Outcome::Kind outcomeForEngineError();
 
 // The same refusal, seen from the document layer or from the file tool.
-FileToolOutcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase);
-std::optional<VeilnoteError::Case> errorCaseForOutcome(FileToolOutcome::Kind kind);
+Outcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase);
+std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind);
 
 DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase);
 

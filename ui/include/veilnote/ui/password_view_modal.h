@@ -4,7 +4,7 @@
 // it.
 #pragma once
 
-#include "veilnote/document/password_modal.h"
+#include "veilnote/file_tool/password_modal.h"
 
 #include "veilnote/os/output_file.h"
 

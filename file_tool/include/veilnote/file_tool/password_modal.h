@@ -3,8 +3,8 @@
 // message, focus and closing of the window.
 #pragma once
 
-#include "veilnote/document/file_tool.h"
 #include "veilnote/document/password_sheet.h"
+#include "veilnote/file_tool/file_tool.h"
 
 #include <QString>
 

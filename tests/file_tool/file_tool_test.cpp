@@ -1,8 +1,8 @@
 // Encrypting files into containers beside them and back, streaming through temporary files.
 #include "raw_container.h"
 #include "veilnote/core/secret_buffer.h"
-#include "veilnote/document/file_tool.h"
-#include "veilnote/document/password_modal.h"
+#include "veilnote/file_tool/file_tool.h"
+#include "veilnote/file_tool/password_modal.h"
 
 #include <gtest/gtest.h>
 

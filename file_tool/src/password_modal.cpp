@@ -1,4 +1,4 @@
-#include "veilnote/document/password_modal.h"
+#include "veilnote/file_tool/password_modal.h"
 
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/strings.h"

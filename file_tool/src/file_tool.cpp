@@ -1,10 +1,10 @@
-#include "veilnote/document/file_tool.h"
+#include "veilnote/file_tool/file_tool.h"
 
 #include "file_streams.h"
-#include "regular_file.h"
-#include "secret_text.h"
 #include "utf8_validator.h"
 #include "veilnote/document/decrypt_outcomes.h"
+#include "veilnote/document/regular_file.h"
+#include "veilnote/document/secret_text.h"
 #include "veilnote/os/system_message.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "veilnote/core/secret_stream.h"
-#include "veilnote/document/file_tool.h"
+#include "veilnote/file_tool/file_tool.h"
 #include "veilnote/os/output_file.h"
 
 #include "veilnote/core/wipe.h"

@@ -5,6 +5,7 @@
 // first, so that nothing of an unverified payload ever goes out.
 #pragma once
 
+#include "veilnote/document/outcome.h"
 #include "veilnote/os/output_file.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace veilnote {
 
@@ -28,22 +30,11 @@ struct FileToolProgress {
     std::atomic<bool> cancelRequested{false};
 };
 
-struct FileToolOutcome {
-    enum Kind {
-        written,          // the output is complete
-        wrongPassword,    // decrypt status 1
-        versionTooOld,    // decrypt status 2
-        versionTooNew,    // decrypt status 3
-        damaged,          // decrypt status 4: the engine rejected the container
-        notText,          // a document whose payload is not UTF-8 text
-        encryptionFailed, // the engine failed while encrypting
-        inputUnreadable,  // missing, unreadable, or not a regular file
-        inputChanged,     // the input changed between the check and the writing pass
-        outputUnwritable, // the output could not be created, written or completed
-        outputExists,     // something is at the output path and replacing was not allowed
-        outputIsInput,    // the output would replace the input
-        cancelled,
-    };
+// Outcome's kinds, with what the system reported for the input and output cases.
+struct FileToolOutcome : Outcome {
+    FileToolOutcome() = default;
+    FileToolOutcome(Kind ending, QString reported = {})
+        : kind(ending), detail(std::move(reported)) {}
 
     Kind kind = cancelled;
     QString detail; // for the input and output cases: what the system reported
