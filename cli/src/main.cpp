@@ -100,33 +100,33 @@ QString outputFor(const Options& options) {
     return output;
 }
 
-// Ends the command as the outcome says.
+// Ends the command as the outcome says, with the outcome's exit status.
 void finish(const FileToolOutcome& outcome, const Options& options, const QString& output) {
+    const ExitCode code = exitCodeFor(outcome.kind);
     switch (outcome.kind) {
     case FileToolOutcome::written:
         return;
     case FileToolOutcome::wrongPassword:
     case FileToolOutcome::damaged:
-        fail(exitWrongPassword, localized(keys::wrongPasswordOrDamaged));
+        fail(code, localized(keys::wrongPasswordOrDamaged));
     case FileToolOutcome::versionTooOld:
-        fail(exitTooOld, localized(keys::versionTooOld));
+        fail(code, localized(keys::versionTooOld));
     case FileToolOutcome::versionTooNew:
-        fail(exitTooNew, localized(keys::versionTooNew));
+        fail(code, localized(keys::versionTooNew));
     case FileToolOutcome::notText:
-        fail(exitNotText, options.input + QStringLiteral(": ") + localized(keys::notText));
+        fail(code, options.input + QStringLiteral(": ") + localized(keys::notText));
     case FileToolOutcome::inputUnreadable:
-        fail(exitNoInput, options.input + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::inputChanged:
-        fail(exitIoError, options.input + QStringLiteral(": ") + outcome.detail);
+        fail(code, options.input + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::outputIsInput:
-        fail(exitCannotCreate, localized(keys::outputIsInput));
+        fail(code, localized(keys::outputIsInput));
     case FileToolOutcome::outputExists:
-        fail(exitCannotCreate, output + QStringLiteral(" exists; use --force to replace it"));
+        fail(code, output + QStringLiteral(" exists; use --force to replace it"));
     case FileToolOutcome::outputUnwritable:
-        fail(exitCannotCreate, output + QStringLiteral(": ") + outcome.detail);
+        fail(code, output + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::encryptionFailed:
     case FileToolOutcome::cancelled:
-        fail(exitIoError, localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail);
+        fail(code, localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail);
     }
 }
 
@@ -186,6 +186,7 @@ void runShow(const Options& options) {
 } // namespace veilnote::cli
 
 int main(int argc, char* argv[]) {
+    using namespace veilnote;
     using namespace veilnote::cli;
     veilnote::os::hardenProcess("veilnote-cli");
     veilnote::os::removeTemporariesOnSignals();

@@ -48,13 +48,13 @@ void StreamSink::put(const unsigned char* data, std::size_t size) {
     }
     out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out_) {
-        throw std::runtime_error(containerErrors::writeFailed);
+        throw ContainerError(ContainerFault::writeFailed);
     }
 }
 
 unsigned char* MemorySink::room(std::size_t size) {
     if (size > capacity_ - written_) {
-        throw std::runtime_error(containerErrors::writeFailed);
+        throw ContainerError(ContainerFault::writeFailed);
     }
     return block_ + written_;
 }

@@ -16,7 +16,7 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
 
 // `sinkIsSlow`: the sink may keep the caller waiting (a file), so that writing to it from a
 // thread of its own pays; memory is not.
-std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                              bool sinkIsSlow);
+DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
+                               bool sinkIsSlow);
 
 } // namespace veilnote

@@ -40,15 +40,15 @@ public:
     // Takes one non-empty piece of decrypted output. Returns a result when the container is
     // already decided (more bytes after the body than a version 5 trailer holds, or a first piece
     // that does not reach past the filler), nothing while reading goes on.
-    std::optional<std::int32_t> take(const unsigned char* piece, std::size_t size) {
+    std::optional<DecryptStatus> take(const unsigned char* piece, std::size_t size) {
         std::size_t skip = 0;
         if (!headerDone_) {
             if (size < format::lengthFieldSize) {
-                return decryptMismatch;
+                return statusMismatch;
             }
             const std::int64_t bodyLength = readLittleEndian64(piece);
             if (bodyLength < 0) {
-                throw std::runtime_error(containerErrors::invalidHeader);
+                throw ContainerError(ContainerFault::invalidHeader);
             }
             remaining_ = bodyLength;
             skip = format::lengthFieldSize;
@@ -56,7 +56,7 @@ public:
             if (size == skip ||
                 piece[skip] + 1 >
                     std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(size - skip))) {
-                return decryptMismatch;
+                return statusMismatch;
             }
         }
 
@@ -67,7 +67,7 @@ public:
             std::size_t kept = tail;
             if (trailerFill_ + tail > format::digestSize) {
                 if (version_ != format::oldestReadable) {
-                    return decryptMismatch;
+                    return statusMismatch;
                 }
                 kept = format::digestSize - trailerFill_;
             }
@@ -116,12 +116,12 @@ public:
     unsigned char* nextStorage() { return hasher_->nextStorage(); }
 
     // The verdict once the input has ended.
-    std::int32_t finish() {
+    DecryptStatus finish() {
         if (writeBehind_) {
             writeBehind_->finish(); // the sink's errors come before any verdict
         }
         if (remaining_ != 0) {
-            return decryptMismatch;
+            return statusMismatch;
         }
         if (hasher_) {
             hasher_->finish();
@@ -129,11 +129,11 @@ public:
         Digest computed;
         digest_.finish(computed);
         if (trailerFill_ != format::digestSize) {
-            return decryptMismatch;
+            return statusMismatch;
         }
         return CRYPTO_memcmp(computed.data(), trailer_.data(), format::digestSize) == 0
-                   ? decryptAccepted
-                   : decryptMismatch;
+                   ? statusOk
+                   : statusMismatch;
     }
 
 private:
@@ -181,24 +181,24 @@ std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
 
 } // namespace
 
-std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                              bool sinkIsSlow) {
+DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
+                               bool sinkIsSlow) {
     // The reserved byte carries nothing; a missing one shows up as a short salt below.
     unsigned char header[format::headerSize] = {};
     if (readUpTo(input, header, sizeof header) == 0) {
-        throw std::runtime_error(containerErrors::unexpectedEnd);
+        throw ContainerError(ContainerFault::unexpectedEnd);
     }
     const std::uint8_t version = header[0];
     if (version < format::oldestReadable) {
-        return decryptTooOld;
+        return statusTooOld;
     }
     if (version > format::newestReadable) {
-        return decryptTooNew;
+        return statusTooNew;
     }
 
     Salt salt{};
     if (readUpTo(input, salt.data(), salt.size()) != salt.size()) {
-        throw std::runtime_error(containerErrors::unexpectedEnd);
+        throw ContainerError(ContainerFault::unexpectedEnd);
     }
 
     KeyMaterial keys;
@@ -226,10 +226,10 @@ std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::strin
         int produced = 0;
         if (n > 0) {
             if (EVP_DecryptUpdate(cipher.get(), out, &produced, piece.data(), n) != 1) {
-                throw std::runtime_error(containerErrors::decrypting);
+                throw ContainerError(ContainerFault::decrypting);
             }
         } else if (EVP_DecryptFinal_ex(cipher.get(), out, &produced) != 1) {
-            throw std::runtime_error(containerErrors::decryptingFinal);
+            throw ContainerError(ContainerFault::decryptingFinal);
         }
         if (produced > 0) {
             if (auto decided = body.take(out, static_cast<std::size_t>(produced))) {
@@ -243,12 +243,12 @@ std::int32_t decryptContainer(ByteSource& input, PayloadSink& output, std::strin
     return body.finish();
 }
 
-std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
+DecryptStatus decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
     StreamSource source(input);
     return decryptContainer(source, output, password, true);
 }
 
-std::int32_t decryptStream(std::istream& input, std::string& output, std::string_view password) {
+DecryptStatus decryptStream(std::istream& input, std::string& output, std::string_view password) {
     StreamSource source(input);
     StringSink sink(output);
     return decryptContainer(source, sink, password, false);

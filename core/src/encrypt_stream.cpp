@@ -30,7 +30,7 @@ public:
         if (EVP_EncryptUpdate(ctx_.get(), out_.room(produced), &n, data, static_cast<int>(size)) !=
                 1 ||
             static_cast<std::size_t>(n) != produced) {
-            throw std::runtime_error(containerErrors::encrypting);
+            throw ContainerError(ContainerFault::encrypting);
         }
         pending_ = (pending_ + size) % format::blockSize;
         out_.commit(produced);
@@ -41,7 +41,7 @@ public:
         int n = 0;
         if (EVP_EncryptFinal_ex(ctx_.get(), out_.room(format::blockSize), &n) != 1 ||
             static_cast<std::size_t>(n) != format::blockSize) {
-            throw std::runtime_error(containerErrors::encryptingFinal);
+            throw ContainerError(ContainerFault::encryptingFinal);
         }
         out_.commit(format::blockSize);
     }
@@ -57,7 +57,7 @@ std::int64_t bodyLengthFor(std::uint64_t payloadLength, unsigned fillerCount) {
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t overhead = fillerCount + 1u;
     if (payloadLength > limit - overhead) {
-        throw std::runtime_error(containerErrors::wrongLength);
+        throw ContainerError(ContainerFault::wrongLength);
     }
     return static_cast<std::int64_t>(payloadLength + overhead);
 }
@@ -72,7 +72,7 @@ public:
     std::span<const unsigned char> next(std::span<unsigned char> room) {
         const std::span<const unsigned char> piece = input_.next(room);
         if (static_cast<std::int64_t>(piece.size()) > remaining_) {
-            throw std::runtime_error(containerErrors::wrongLength);
+            throw ContainerError(ContainerFault::wrongLength);
         }
         remaining_ -= static_cast<std::int64_t>(piece.size());
         return piece;
@@ -182,7 +182,7 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& target,
         encryptPayload(payload, digest, cipher);
     }
     if (payload.endedEarly()) {
-        throw std::runtime_error(containerErrors::wrongLength);
+        throw ContainerError(ContainerFault::wrongLength);
     }
 
     Digest sum;

@@ -21,7 +21,7 @@ SideHasher::SideHasher(Sha256& digest)
 unsigned char* SideHasher::nextStorage() {
     current_ = ring_.nextToFill();
     if (current_ == nullptr) {
-        thread_.raiseFailure(containerErrors::hashUpdate);
+        thread_.raiseFailure(ContainerFault::hashUpdate);
     }
     return current_->storage;
 }

@@ -5,6 +5,7 @@
 
 #include "helper_threads.h"
 #include "piece_ring.h"
+#include "veilnote/core/secret_stream.h"
 
 #include <functional>
 #include <stdexcept>
@@ -51,9 +52,9 @@ public:
 
     // For the calling thread once the job has abandoned the ring: raises the job's failure, or
     // `otherwise` should it have had none.
-    [[noreturn]] void raiseFailure(const char* otherwise) {
+    [[noreturn]] void raiseFailure(ContainerFault otherwise) {
         join();
-        throw std::runtime_error(otherwise);
+        throw ContainerError(otherwise);
     }
 
 private:

@@ -24,7 +24,7 @@ unsigned char* WriteBehindSink::room(std::size_t size) {
     if (current_ == nullptr) {
         current_ = ring_.nextToFill();
         if (current_ == nullptr) {
-            writer_.raiseFailure(containerErrors::writeFailed);
+            writer_.raiseFailure(ContainerFault::writeFailed);
         }
         fill_ = 0;
     }

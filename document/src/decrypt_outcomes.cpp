@@ -1,7 +1,6 @@
 #include "veilnote/document/decrypt_outcomes.h"
 
 #include "veilnote/core/secret_buffer.h"
-#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/strings.h"
 
 #include <array>
@@ -9,84 +8,103 @@
 namespace veilnote {
 namespace {
 
-// The streaming engine raises an error where the buffer interface reports statusError.
-constexpr std::int32_t raisedByEngine = -1;
+// No decrypt ends this way.
+constexpr std::int32_t noStatus = -1;
 
-struct DecryptRefusal {
-    std::int32_t status;
-    std::int32_t result;
-    VeilnoteError::Case errorCase;
+struct OutcomeRow {
     Outcome::Kind kind;
+    std::int32_t status;
+    std::optional<VeilnoteError::Case> errorCase;
     DecryptFailureMessage message;
+    ExitCode exitCode;
 };
 
-// The last row also stands for anything the others do not name: a refusal nobody expected is
-// shown as the catch-all, never as a success or as a more specific reason.
-constexpr std::array<DecryptRefusal, 4> refusals{{
-    {statusMismatch,
-     decryptMismatch,
+constexpr DecryptFailureMessage noMessage{nullptr, false, false};
+
+constexpr std::array<OutcomeRow, 13> rows{{
+    {Outcome::written, statusOk, std::nullopt, noMessage, exitOk},
+    {Outcome::wrongPassword,
+     statusMismatch,
      VeilnoteError::wrongPassword,
-     Outcome::wrongPassword,
-     {keys::wrongPassword, true, false}},
-    {statusTooOld,
-     decryptTooOld,
+     {keys::wrongPassword, true, false},
+     exitWrongPassword},
+    {Outcome::versionTooOld,
+     statusTooOld,
      VeilnoteError::preV4,
-     Outcome::versionTooOld,
-     {keys::versionTooOld, false, false}},
-    {statusTooNew,
-     decryptTooNew,
+     {keys::versionTooOld, false, false},
+     exitTooOld},
+    {Outcome::versionTooNew,
+     statusTooNew,
      VeilnoteError::postV5,
-     Outcome::versionTooNew,
-     {keys::versionTooNew, false, false}},
-    {statusError,
-     raisedByEngine,
+     {keys::versionTooNew, false, false},
+     exitTooNew},
+    // Also stands for anything the table does not name: a refusal nobody expected is shown as
+    // the catch-all, never as a success or as a more specific reason.
+    {Outcome::damaged,
+     statusError,
      VeilnoteError::unknown,
-     Outcome::damaged,
-     {keys::wrongPasswordOrCorrupted, true, true}},
+     {keys::wrongPasswordOrCorrupted, true, true},
+     exitWrongPassword},
+    {Outcome::notText, noStatus, std::nullopt, noMessage, exitNotText},
+    {Outcome::encryptionFailed, noStatus, std::nullopt, noMessage, exitIoError},
+    {Outcome::inputUnreadable, noStatus, std::nullopt, noMessage, exitNoInput},
+    {Outcome::inputChanged, noStatus, std::nullopt, noMessage, exitIoError},
+    {Outcome::outputUnwritable, noStatus, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::outputExists, noStatus, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::outputIsInput, noStatus, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::cancelled, noStatus, std::nullopt, noMessage, exitIoError},
 }};
 
-template <class Matches> const DecryptRefusal& refusalWhere(Matches matches) {
-    for (const DecryptRefusal& refusal : refusals) {
-        if (matches(refusal)) {
-            return refusal;
+constexpr bool everyKindInItsPlace() {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (static_cast<std::size_t>(rows[i].kind) != i) {
+            return false;
         }
     }
-    return refusals.back();
+    return rows.size() == Outcome::cancelled + 1;
+}
+static_assert(everyKindInItsPlace(), "one row per Outcome kind, in the enum's order");
+
+constexpr const OutcomeRow& catchAll = rows[Outcome::damaged];
+
+template <class Matches> const OutcomeRow& rowWhere(Matches matches) {
+    for (const OutcomeRow& row : rows) {
+        if (matches(row)) {
+            return row;
+        }
+    }
+    return catchAll;
 }
 
 } // namespace
 
 VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus) {
-    return refusalWhere([=](const DecryptRefusal& r) { return r.status == decryptStatus; })
-        .errorCase;
+    const OutcomeRow& row = rowWhere(
+        [=](const OutcomeRow& r) { return r.status == decryptStatus && r.errorCase.has_value(); });
+    return *row.errorCase;
 }
 
-Outcome::Kind outcomeForResult(std::int32_t decryptResult) {
-    if (decryptResult == decryptAccepted) {
-        return Outcome::written;
+Outcome::Kind outcomeForStatus(std::int32_t decryptStatus) {
+    if (decryptStatus == noStatus) {
+        return catchAll.kind;
     }
-    return refusalWhere([=](const DecryptRefusal& r) { return r.result == decryptResult; }).kind;
-}
-
-Outcome::Kind outcomeForEngineError() {
-    return outcomeForResult(raisedByEngine);
+    return rowWhere([=](const OutcomeRow& r) { return r.status == decryptStatus; }).kind;
 }
 
 Outcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase) {
-    return refusalWhere([=](const DecryptRefusal& r) { return r.errorCase == errorCase; }).kind;
+    return rowWhere([=](const OutcomeRow& r) { return r.errorCase == errorCase; }).kind;
 }
 
 std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind) {
-    for (const DecryptRefusal& refusal : refusals) {
-        if (refusal.kind == kind) {
-            return refusal.errorCase;
-        }
-    }
-    return std::nullopt;
+    return rowWhere([=](const OutcomeRow& r) { return r.kind == kind; }).errorCase;
 }
 
 DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase) {
-    return refusalWhere([=](const DecryptRefusal& r) { return r.errorCase == errorCase; }).message;
+    return rowWhere([=](const OutcomeRow& r) { return r.errorCase == errorCase; }).message;
+}
+
+ExitCode exitCodeFor(Outcome::Kind kind) {
+    return rowWhere([=](const OutcomeRow& r) { return r.kind == kind; }).exitCode;
 }
 
 } // namespace veilnote

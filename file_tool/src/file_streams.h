@@ -96,7 +96,7 @@ public:
     void write(const unsigned char* data, std::size_t size) override {
         if (sputn(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)) !=
             static_cast<std::streamsize>(size)) {
-            throw std::runtime_error(containerErrors::writeFailed);
+            throw ContainerError(ContainerFault::writeFailed);
         }
     }
 

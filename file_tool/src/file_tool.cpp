@@ -5,6 +5,7 @@
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/regular_file.h"
 #include "veilnote/document/secret_text.h"
+#include "veilnote/os/file_stamp.h"
 #include "veilnote/os/system_message.h"
 
 #include <QFile>
@@ -96,13 +97,13 @@ FileToolOutcome settle(const QFile& input, const FileInputBuffer& in, FileOutput
 // One pass of the engine over the container, as an outcome.
 FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Secret& key) {
     std::istream container(&in);
-    std::int32_t result = decryptMismatch;
+    DecryptStatus status = statusError;
     try {
-        result = decryptStream(container, sink, std::string_view(key.c_str()));
+        status = decryptStream(container, sink, std::string_view(key.c_str()));
     } catch (const std::exception&) {
-        return outcome(outcomeForEngineError());
+        status = statusError;
     }
-    return outcome(outcomeForResult(result));
+    return outcome(outcomeForStatus(status));
 }
 
 // Checks that a payload is text, holding none of it.
@@ -115,29 +116,6 @@ private:
     Utf8Validator utf8_;
 };
 
-// The input's identity and last change, to notice a file replaced or written between passes.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileStamp of(int fd) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            return {};
-        }
-        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    }
-    bool operator==(const FileStamp& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
 // Decrypts to an output that cannot be taken back (a pipe, a device, standard output): a first
 // pass checks the whole container (and, for documents, that it holds text) and writes nothing;
 // only a container that passed is decrypted again into the output. Should the second pass see
@@ -147,7 +125,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     if (progress != nullptr) {
         progress->totalBytes = 2 * static_cast<std::uint64_t>(file.size());
     }
-    const FileStamp before = FileStamp::of(file.handle());
+    const os::FileStamp before = os::FileStamp::of(file.handle());
     TextCheck check;
     FileToolOutcome verdict = decryptOnce(in, check, key);
     if (!verdict.succeeded() || in.failed() || in.cancelled()) {
@@ -163,7 +141,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     if (in.failed() || in.cancelled()) {
         return written;
     }
-    if (!written.succeeded() || !(FileStamp::of(file.handle()) == before)) {
+    if (!written.succeeded() || !(os::FileStamp::of(file.handle()) == before)) {
         return outcome(
             FileToolOutcome::inputChanged,
             QStringLiteral("the file changed while it was read; the output is incomplete"));

@@ -81,7 +81,8 @@ TEST(Writer, DeclaredLengthMustMatchTheInput) {
         try {
             encryptStream(in, declared, out, "pw");
             ADD_FAILURE() << "declared " << declared << " for 100 bytes was accepted";
-        } catch (const std::runtime_error& e) {
+        } catch (const ContainerError& e) {
+            EXPECT_EQ(e.fault(), ContainerFault::wrongLength);
             EXPECT_STREQ(e.what(), "stream length parameter has wrong value") << declared;
         }
     }
@@ -94,7 +95,8 @@ TEST(Writer, RefusedOutputIsAnErrorNotATruncatedContainer) {
     try {
         encryptStream(in, 5000, out, "pw");
         ADD_FAILURE() << "a stream that takes no bytes produced a container";
-    } catch (const std::runtime_error& e) {
+    } catch (const ContainerError& e) {
+        EXPECT_EQ(e.fault(), ContainerFault::writeFailed);
         EXPECT_STREQ(e.what(), "error writing output");
     }
 }

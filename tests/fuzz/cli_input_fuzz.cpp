@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace veilnote;
 using namespace veilnote::cli;
 
 [[noreturn]] void fault(const char* what) {

@@ -62,7 +62,7 @@ DecryptOutcome runDecrypt(const Bytes& container, std::string_view password,
     // for a long body); what they conclude must not differ.
     EXPECT_EQ(throughSink.result, intoString.result);
     EXPECT_EQ(throughSink.error, intoString.error);
-    if (intoString.result == decryptAccepted) {
+    if (intoString.result == statusOk) {
         EXPECT_EQ(throughSink.output, intoString.output);
     }
     return intoString;

@@ -145,7 +145,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
             &DocumentWindow::checkFileOnDisk);
     connect(changedBar_, &ChangedOnDiskBar::reloadChosen, this, &DocumentWindow::reloadFromDisk);
     connect(changedBar_, &ChangedOnDiskBar::keepMineChosen, this,
-            [this] { keptMine_ = FileOnDisk::of(path_); });
+            [this] { keptMine_ = os::FileStamp::at(QFile::encodeName(path_).constData()); });
     rememberFileOnDisk();
     updateTitle();
     updatePosition();

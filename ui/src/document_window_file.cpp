@@ -18,15 +18,14 @@
 
 namespace veilnote {
 
-DocumentWindow::FileOnDisk DocumentWindow::FileOnDisk::of(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino),
-            static_cast<qint64>(st.st_size),
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+namespace {
+
+os::FileStamp stampAt(const QString& path) {
+    return path.isEmpty() ? os::FileStamp{}
+                          : os::FileStamp::at(QFile::encodeName(path).constData());
 }
+
+} // namespace
 
 bool DocumentWindow::save() {
     const BusyScope busy(*this);
@@ -40,7 +39,7 @@ bool DocumentWindow::save() {
         // Another program (a synced folder, an editor elsewhere, veilnote-cli passwd) wrote the
         // file meanwhile, maybe under another password. Read once: it decrypts the whole file.
         const DocumentPrompts::PasswordOnDisk password = passwordOnDisk();
-        const bool keptMine = keptMine_.size != -1 && FileOnDisk::of(path_) == keptMine_ &&
+        const bool keptMine = keptMine_.exists() && stampAt(path_).sameData(keptMine_) &&
                               password == DocumentPrompts::PasswordOnDisk::same;
         if (!keptMine) {
             switch (prompts_.askChangedOnDisk(this, displayName(), password)) {
@@ -189,11 +188,11 @@ void DocumentWindow::offerRecovery() {
 }
 
 bool DocumentWindow::fileChangedOnDisk() const {
-    return !path_.isEmpty() && onDisk_.size >= 0 && !(FileOnDisk::of(path_) == onDisk_);
+    return !path_.isEmpty() && onDisk_.exists() && !stampAt(path_).sameData(onDisk_);
 }
 
 void DocumentWindow::rememberFileOnDisk() {
-    onDisk_ = FileOnDisk::of(path_);
+    onDisk_ = stampAt(path_);
     keptMine_ = {};
     changedBar_->hide();
     watchFile();
@@ -220,11 +219,11 @@ void DocumentWindow::checkFileOnDisk() {
     if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
         watcher_.addPath(path_);
     }
-    const FileOnDisk now = FileOnDisk::of(path_);
-    if (now == onDisk_ || (keptMine_.size != -1 && now == keptMine_)) {
+    const os::FileStamp now = stampAt(path_);
+    if (now.sameData(onDisk_) || (keptMine_.exists() && now.sameData(keptMine_))) {
         return; // as this window wrote or read it, or as the user chose to leave it
     }
-    changedBar_->present(displayName(), now.size < 0);
+    changedBar_->present(displayName(), !now.exists());
     changedBar_->setReloadEnabled(!content_->isLocked() && content_->state().unlocked());
 }
 

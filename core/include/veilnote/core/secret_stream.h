@@ -2,48 +2,59 @@
 //
 // encryptStream writes one container for a plaintext read from a stream; decryptStream reads one
 // container and hands its payload on. Both work in fixed pieces, so memory stays the same whatever
-// the size of the data. Every failure is raised as std::runtime_error carrying one fixed English
-// message (see containerErrors below); outcomes that are not failures are returned as a
-// DecryptResult. The buffer interface (secret_buffer.h) is the way in for application code.
+// the size of the data. Every failure is raised as a ContainerError, which names its fault and
+// carries the fault's fixed English message; the refusals that are not failures are returned as
+// the buffer interface's DecryptStatus (never statusError). The buffer interface
+// (secret_buffer.h) is the way in for application code.
 #pragma once
+
+#include "veilnote/core/secret_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace veilnote {
 
-// The outcome of decryptStream when no error was raised.
-enum DecryptResult : std::int32_t {
-    decryptAccepted = 0, // the whole payload has been delivered
-    decryptMismatch = 1, // lengths or digest do not check out
-    decryptTooOld = 2,   // version below 4
-    decryptTooNew = 3,   // version above 5
+// What went wrong in the engine. Each fault has one fixed English message, which is what() of
+// the ContainerError that carries it.
+enum class ContainerFault : std::uint8_t {
+    randomFailed,    // "random generator failed"
+    keyDerivation,   // "error setting up cipher parameters"
+    cipherSetup,     // "error setting up cipher"
+    hashInit,        // "error initializing hash"
+    encrypting,      // "error encrypting"
+    hashUpdate,      // "error updating hash"
+    wrongLength,     // "stream length parameter has wrong value"
+    hashFinal,       // "error calculating hash"
+    encryptingFinal, // "error encrypting final block"
+    unexpectedEnd,   // "unexpected end of input"
+    decrypting,      // "error decrypting"
+    decryptingFinal, // "error decrypting final block"
+    invalidHeader,   // "invalid header data"
+    // The output refused bytes; raised so that a truncated container never passes as complete.
+    writeFailed, // "error writing output"
 };
 
-// The exact messages of the errors the engine raises.
-namespace containerErrors {
-inline constexpr const char* randomFailed = "random generator failed";
-inline constexpr const char* keyDerivation = "error setting up cipher parameters";
-inline constexpr const char* cipherSetup = "error setting up cipher";
-inline constexpr const char* hashInit = "error initializing hash";
-inline constexpr const char* encrypting = "error encrypting";
-inline constexpr const char* hashUpdate = "error updating hash";
-inline constexpr const char* wrongLength = "stream length parameter has wrong value";
-inline constexpr const char* hashFinal = "error calculating hash";
-inline constexpr const char* encryptingFinal = "error encrypting final block";
-inline constexpr const char* unexpectedEnd = "unexpected end of input";
-inline constexpr const char* decrypting = "error decrypting";
-inline constexpr const char* decryptingFinal = "error decrypting final block";
-inline constexpr const char* invalidHeader = "invalid header data";
-// The output stream refused bytes; raised so that a truncated container never passes as complete.
-inline constexpr const char* writeFailed = "error writing output";
-} // namespace containerErrors
+const char* containerFaultMessage(ContainerFault fault) noexcept;
+
+// Every failure the engine raises.
+class ContainerError : public std::runtime_error {
+public:
+    explicit ContainerError(ContainerFault fault)
+        : std::runtime_error(containerFaultMessage(fault)), fault_(fault) {}
+
+    ContainerFault fault() const noexcept { return fault_; }
+
+private:
+    ContainerFault fault_;
+};
 
 // Receives payload bytes as decryptStream produces them. Bytes delivered before a result other
-// than decryptAccepted (or before an error) must be discarded by the owner of the sink.
+// than statusOk (or before an error) must be discarded by the owner of the sink.
 class PayloadSink {
 public:
     virtual void write(const unsigned char* data, std::size_t size) = 0;
@@ -58,9 +69,9 @@ void encryptStream(std::istream& input, std::uint64_t length, std::ostream& outp
                    std::string_view password);
 
 // Reads a container from `input` and appends its payload to `output` (which is not cleared).
-std::int32_t decryptStream(std::istream& input, std::string& output, std::string_view password);
+DecryptStatus decryptStream(std::istream& input, std::string& output, std::string_view password);
 
 // The same, handing the payload to a sink instead of a string.
-std::int32_t decryptStream(std::istream& input, PayloadSink& output, std::string_view password);
+DecryptStatus decryptStream(std::istream& input, PayloadSink& output, std::string_view password);
 
 } // namespace veilnote

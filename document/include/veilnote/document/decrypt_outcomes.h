@@ -1,6 +1,7 @@
-// Every translation between the ways a decrypt can end: the buffer interface's DecryptStatus,
-// the streaming engine's DecryptResult, VeilnoteError's cases, Outcome's kinds and the
-// message a password window shows. They are rows of one table, so a new way touches one file.
+// Every translation between the ways a job on a container can end: the engine's DecryptStatus
+// (the buffer interface's, which the stream returns too), VeilnoteError's cases, Outcome's
+// kinds, the message a password window shows and the command line's exit status. They are
+// columns of one table, so a new way touches one file.
 #pragma once
 
 #include "veilnote/document/outcome.h"
@@ -20,19 +21,20 @@ struct DecryptFailureMessage {
     bool catchAll;
 };
 
-// The error for a refused decrypt of the buffer interface; statusOk is no refusal, and callers
-// check it first. A status the table does not know is `unknown`.
+// The error for a refused decrypt; statusOk is no refusal, and callers check it first. A status
+// the table does not know is `unknown`.
 VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus);
 
-// The file tool's outcome for what the streaming engine returned (not raised).
-Outcome::Kind outcomeForResult(std::int32_t decryptResult);
-// The file tool's outcome for a pass in which the engine raised an error.
-Outcome::Kind outcomeForEngineError();
+// The outcome of a decrypt that returned `decryptStatus`; a decrypt in which the engine raised
+// an error ends as statusError does.
+Outcome::Kind outcomeForStatus(std::int32_t decryptStatus);
 
 // The same refusal, seen from the document layer or from the file tool.
 Outcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase);
 std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind);
 
 DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase);
+
+ExitCode exitCodeFor(Outcome::Kind kind);
 
 } // namespace veilnote

@@ -1,6 +1,7 @@
 // How a job on a container ends, in the words every surface shares: the document layer, the
-// file tool, its password window and the command line. decrypt_outcomes.h says what each one
-// becomes on each surface.
+// file tool, its password window and the command line, whose exit statuses are here too.
+// decrypt_outcomes.h says what each outcome becomes on each surface. Header only: the command
+// line's input checks use the exit statuses without the rest of the document layer.
 #pragma once
 
 namespace veilnote {
@@ -21,6 +22,22 @@ struct Outcome {
         outputIsInput,    // the output would replace the input
         cancelled,
     };
+};
+
+// How veilnote-cli ends (sysexits.h's numbers where one fits).
+enum ExitCode {
+    exitOk = 0,
+    // A wrong password and a damaged container end alike: telling a padding error from a digest
+    // mismatch would let anyone who can run the tool on a crafted file decrypt it piece by piece.
+    exitWrongPassword = 1,
+    exitTooOld = 2,
+    exitTooNew = 3,
+    exitNotText = 5,
+    exitUsage = 64,
+    exitPassword = 65,
+    exitNoInput = 66,
+    exitCannotCreate = 73,
+    exitIoError = 74,
 };
 
 } // namespace veilnote

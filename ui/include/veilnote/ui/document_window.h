@@ -4,6 +4,7 @@
 #pragma once
 
 #include "veilnote/document/veilnote_document.h"
+#include "veilnote/os/file_stamp.h"
 #include "veilnote/ui/clean_marker.h"
 
 #include "veilnote/ui/document_prompts.h"
@@ -147,16 +148,8 @@ private:
     int zoom_ = 0;                   // without settings
     bool saveAfterPassword_ = false; // a save waits for the sheet that asks for a password
     // The file as this window last read or wrote it; what a save compares with.
-    struct FileOnDisk {
-        qint64 device = 0;
-        qint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        bool operator==(const FileOnDisk&) const = default;
-        static FileOnDisk of(const QString& path);
-    };
-    FileOnDisk onDisk_;
-    FileOnDisk keptMine_; // the file on disk when the user chose to keep the window's text
+    os::FileStamp onDisk_;
+    os::FileStamp keptMine_; // the file on disk when the user chose to keep the window's text
     QFileSystemWatcher watcher_;
     ChangedOnDiskBar* changedBar_;
     bool firstSheetPending_ = true;
