@@ -3,14 +3,13 @@
 // Wayland client too, and stands in for Veilnote.
 #include "../patient_clock.h"
 #include "../sample_texts.h"
+#include "../target_process.h"
 #include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/wayland_desktop.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,53 +26,20 @@ class WaylandTypingTest : public QObject {
 
     test::PatientClock clock_;
     std::unique_ptr<Desktop> desktop_;
-    QTemporaryDir dir_;
-    std::unique_ptr<QProcess> target_;
-    QString targetOutput_;
-
-    std::optional<RunningApplication> find(const QString& identifier) {
-        for (const RunningApplication& app : desktop_->runningApplications()) {
-            if (app.identifier == identifier) {
-                return app;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Waits until the application with this identifier is frontmost with the keyboard,
-    // activating it when it does not come forward by itself.
-    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            auto app = desktop_->frontmostApplication();
-            if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
-                return app;
-            }
-            if (const auto running = find(identifier); running && attempt % 5 == 4) {
-                desktop_->activate(*running);
-            }
-            QTest::qWait(100);
-        }
-        return std::nullopt;
-    }
+    std::unique_ptr<test::TargetProcess> target_;
 
     // The target, passing for the application `appId`.
     std::optional<RunningApplication>
     startTarget(const QString& appId = QStringLiteral("typing_target")) {
-        targetOutput_ = dir_.filePath(QStringLiteral("received.txt"));
-        QFile::remove(targetOutput_);
-        target_ = std::make_unique<QProcess>();
         // It is killed, so it never checks for leaks: it can unwind the sanitizer's quick way.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("LSAN_OPTIONS"));
-        target_->setProcessEnvironment(env);
-        target_->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {targetOutput_, appId});
-        return waitForFrontmost(appId);
+        return target_->start(appId, {appId}, QStringLiteral(VEILNOTE_TYPING_TARGET), {}, env);
     }
-
-    QString received() const {
-        QFile file(targetOutput_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
+        return target_->waitForFrontmost(identifier);
     }
+    QString received() const { return target_->received(); }
 
 private slots:
     void initTestCase() {
@@ -81,16 +47,16 @@ private slots:
         desktop_ = openWaylandDesktop(QDBusConnection(QString()), clock_);
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         QCOMPARE(desktop_->ownIdentifier(), QLatin1String(ownIdentifier));
+        target_ =
+            std::make_unique<test::TargetProcess>(*desktop_, test::TargetProcess::Patience{100, 5});
     }
 
     void cleanup() {
-        if (target_) {
-            target_->kill();
-            target_->waitForFinished();
-            target_.reset();
+        if (target_->running()) {
+            target_->stop();
             // Its window must be gone from the list before the next target is looked for.
-            QTRY_VERIFY(!find(QStringLiteral("typing_target")).has_value() &&
-                        !find(QStringLiteral("firefox")).has_value());
+            QTRY_VERIFY(!target_->find(QStringLiteral("typing_target")).has_value() &&
+                        !target_->find(QStringLiteral("firefox")).has_value());
         }
     }
 

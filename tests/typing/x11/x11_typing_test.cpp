@@ -1,15 +1,14 @@
 // Typing into real X11 clients on a private Xvfb display with openbox (see with_display.sh).
 #include "../patient_clock.h"
 #include "../sample_texts.h"
+#include "../target_process.h"
 #include "veilnote/typing/type_actions.h"
 #include "veilnote/typing/x11_desktop.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,58 +41,26 @@ class X11TypingTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Desktop> desktop_;
-    QTemporaryDir dir_;
-    std::unique_ptr<QProcess> target_;
-    QString targetOutput_;
+    std::unique_ptr<test::TargetProcess> target_;
 
-    // Waits until the application with this identifier is frontmost with the focus, asking the
-    // window manager to activate it when a busy machine keeps it from doing so by itself.
-    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
-        std::optional<RunningApplication> app;
-        for (int attempt = 0; attempt < 120; ++attempt) {
-            app = desktop_->frontmostApplication();
-            if (app && app->identifier == identifier && desktop_->holdsInputFocus(*app)) {
-                return app;
-            }
-            if (attempt % 5 == 4) {
-                for (const RunningApplication& running : desktop_->runningApplications()) {
-                    if (running.identifier == identifier) {
-                        desktop_->activate(running);
-                    }
-                }
-            }
-            QTest::qWait(500);
-        }
-        return std::nullopt;
-    }
-
-    // Starts the target client and waits until it is frontmost.
     std::optional<RunningApplication> startTarget() {
-        targetOutput_ = dir_.filePath(QStringLiteral("received.txt"));
-        QFile::remove(targetOutput_);
-        target_ = std::make_unique<QProcess>();
-        target_->start(QStringLiteral(VEILNOTE_TYPING_TARGET), {targetOutput_});
-        return waitForFrontmost(QStringLiteral("typing_target"));
+        return target_->start(QStringLiteral("typing_target"));
     }
-
-    QString received() const {
-        QFile file(targetOutput_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
+        return target_->waitForFrontmost(identifier);
     }
+    QString received() const { return target_->received(); }
 
 private slots:
     void initTestCase() {
         desktop_ = openX11Desktop();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
+        // Every 2.5 s, an activation: openbox on a busy machine may keep a new window back.
+        target_ =
+            std::make_unique<test::TargetProcess>(*desktop_, test::TargetProcess::Patience{500, 5});
     }
 
-    void cleanup() {
-        if (target_) {
-            target_->kill();
-            target_->waitForFinished();
-            target_.reset();
-        }
-    }
+    void cleanup() { target_->stop(); }
 
     void mixedTextArrivesExactlyAndTheMapIsRestored() {
         const QByteArray mapBefore = keyboardMap();
@@ -124,18 +91,18 @@ private slots:
             QSKIP("xterm is not installed");
         }
         // cat writes what the terminal's line discipline hands it: each line as it ends.
-        targetOutput_ = dir_.filePath(QStringLiteral("xterm.txt"));
-        target_ = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        target_->setProcessEnvironment(env);
-        target_->start(QStringLiteral("xterm"),
-                       {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"),
-                        QStringLiteral("-c"),
-                        QStringLiteral("touch \"$0.ready\"; exec cat > \"$0\""), targetOutput_});
-        QVERIFY(waitForFrontmost(QStringLiteral("XTerm")).has_value());
+        QVERIFY(target_
+                    ->start(QStringLiteral("XTerm"), {}, QStringLiteral("xterm"),
+                            {QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"),
+                             QStringLiteral("-c"),
+                             QStringLiteral("touch \"$0.ready\"; exec cat > \"$0\"")},
+                            env)
+                    .has_value());
         // The terminal's line discipline keeps what is typed once the shell inside runs.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(targetOutput_ + QStringLiteral(".ready")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target_->outputPath() + QStringLiteral(".ready")),
+                                 60000);
         const QString text = samples::mixedText() + QLatin1Char('\n');
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);

@@ -2,7 +2,7 @@
 // stands in for Veilnote, a text area as the application typed into, and a report of what
 // arrived and what each action answered. Used by scripts/try-wayland.
 // Usage: try_wayland TARGET_PROGRAM
-#include "../typing/sample_texts.h"
+#include "../tests/typing/sample_texts.h"
 #include "veilnote/typing/session_desktop.h"
 #include "veilnote/typing/type_actions.h"
 
