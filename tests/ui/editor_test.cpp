@@ -1,5 +1,6 @@
 // The editor from end to end: document windows, the password sheet, saving and closing.
 #include "changed_on_disk_bar.h"
+#include "editor_fixture.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/recovery_store.h"
@@ -36,14 +37,8 @@
 using namespace veilnote;
 using test::sheetOf;
 
-class EditorTest : public QObject {
+class EditorTest : public QObject, test::EditorFixture {
     Q_OBJECT
-
-    test::ScriptedPrompts prompts_;
-    std::unique_ptr<VeilnoteApp> app_;
-    std::unique_ptr<QTemporaryDir> dir_;
-
-    QString path(const QString& name) const { return dir_->filePath(name); }
 
     // Types into the sheet's fields and presses Return in the last one.
     static void answerSheet(DocumentWindow* window, const QString& password, bool twice) {
@@ -70,32 +65,13 @@ class EditorTest : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // A document on disk with this text and password.
-    QString savedDocument(const QString& name, const QString& text, const QString& password) {
-        VeilnoteDocument document;
-        document.setPassword(password);
-        document.plain = text;
-        writeDocument(path(name), document);
-        return path(name);
-    }
-
 private slots:
-    // Settings go to a folder of the test's own, never the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
+    void initTestCase() { setUpTestCase(); }
     void init() {
-        prompts_ = test::ScriptedPrompts{};
-        app_ = std::make_unique<VeilnoteApp>(prompts_);
-        dir_ = std::make_unique<QTemporaryDir>();
+        setUp();
         QDir(RecoveryStore::defaultFolder()).removeRecursively();
     }
-
-    void cleanup() {
-        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
-        app_->closeAll();
-        QTest::qWait(10);
-        app_.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void newDocumentRoundTrip() {
         DocumentWindow* window = app_->newDocument();

@@ -1,6 +1,7 @@
 // The everyday tools of the editor in real windows: shortcuts, find and replace, go to line,
 // the position in the status bar, settings that persist, recent files, the Type menu, changing
 // the password, a file changed by another program, and logging out with unsaved changes.
+#include "editor_fixture.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/veilnote_error.h"
@@ -41,42 +42,12 @@ using test::sheetOf;
 
 Q_DECLARE_METATYPE(veilnote::ContentView::TypeAction)
 
-class EverydayEditingTest : public QObject {
+class EverydayEditingTest : public QObject, test::EditorFixture {
     Q_OBJECT
-
-    test::ScriptedPrompts prompts_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<VeilnoteApp> app_;
-
-    QString path(const QString& name) const { return dir_->filePath(name); }
 
     std::unique_ptr<EditorSettings> settingsIn(const QString& name) const {
         return std::make_unique<EditorSettings>(
             std::make_unique<QSettings>(path(name), QSettings::IniFormat));
-    }
-
-    // A document on disk, opened and unlocked in a window.
-    DocumentWindow* openUnlocked(const QString& name, const QString& text,
-                                 const QString& password) {
-        VeilnoteDocument document;
-        document.setPassword(password);
-        document.plain = text;
-        writeDocument(path(name), document);
-        DocumentWindow* window = app_->openFile(path(name));
-        return window != nullptr && unlock(window, password) ? window : nullptr;
-    }
-
-    static bool unlock(DocumentWindow* window, const QString& password) {
-        PasswordViewDocument* sheet = sheetOf(window);
-        if (sheet == nullptr) {
-            return false;
-        }
-        sheet->enterField()->setText(password);
-        if (sheet->confirmField() != nullptr) {
-            sheet->confirmField()->setText(password);
-        }
-        sheet->submit();
-        return QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
     }
 
     static QAction* action(DocumentWindow* window, const QString& text) {
@@ -95,20 +66,11 @@ class EverydayEditingTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
+    void initTestCase() { setUpTestCase(); }
     void init() {
-        prompts_ = test::ScriptedPrompts{};
-        dir_ = std::make_unique<QTemporaryDir>();
-        app_ = std::make_unique<VeilnoteApp>(prompts_, settingsIn(QStringLiteral("settings.ini")));
+        setUp([this] { return settingsIn(QStringLiteral("settings.ini")); });
     }
-
-    void cleanup() {
-        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
-        app_->closeAll();
-        QTest::qWait(10);
-        app_.reset();
-    }
+    void cleanup() { tearDown(); }
 
     // Shown in the menus, and there whatever the desktop's theme gives.
     void everyStandardActionHasAShortcut() {

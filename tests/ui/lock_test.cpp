@@ -1,6 +1,7 @@
 // Locking, in real windows: File → Lock, the idle timeout and the desktop's lock signals, with
 // unsaved edits that must survive, sheets whose fields must be emptied, saves that must finish
 // first, and the clipboard. Runs under Xvfb with a window manager, on a private D-Bus session.
+#include "editor_fixture.h"
 #include "qt_containers.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
@@ -97,47 +98,17 @@ public slots:
 
 } // namespace
 
-class LockTest : public QObject {
+class LockTest : public QObject, test::EditorFixture {
     Q_OBJECT
-
-    test::ScriptedPrompts prompts_;
-    std::unique_ptr<VeilnoteApp> app_;
-    std::unique_ptr<QTemporaryDir> dir_;
-
-    QString path(const QString& name) const { return dir_->filePath(name); }
-
-    // Answers the window's sheet; true when the sheet went away.
-    static bool answerSheet(DocumentWindow* window, const QString& password) {
-        PasswordViewDocument* sheet = sheetOf(window);
-        if (sheet == nullptr || !QTest::qWaitFor([&] { return sheet->isVisible(); })) {
-            return false;
-        }
-        sheet->enterField()->setText(password);
-        if (sheet->confirmField() != nullptr) {
-            sheet->confirmField()->setText(password);
-        }
-        sheet->submit();
-        return QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
-    }
 
     // A new document window, unlocked, with `text` typed into it.
     DocumentWindow* editedWindow(const QString& text, const QString& password) {
         DocumentWindow* window = app_->newDocument();
-        if (!answerSheet(window, password)) {
+        if (!unlock(window, password)) {
             return nullptr;
         }
         window->contentView()->textArea()->insertPlainText(text);
         return window;
-    }
-
-    DocumentWindow* openedWindow(const QString& name, const QString& text,
-                                 const QString& password) {
-        VeilnoteDocument document;
-        document.setPassword(password);
-        document.plain = text;
-        writeDocument(path(name), document);
-        DocumentWindow* window = app_->openFile(path(name));
-        return window != nullptr && answerSheet(window, password) ? window : nullptr;
     }
 
     static bool showsLocked(DocumentWindow* window) {
@@ -148,28 +119,15 @@ class LockTest : public QObject {
     }
 
 private slots:
-    // Settings go to a folder of the test's own, never the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void init() {
-        prompts_ = test::ScriptedPrompts{};
-        app_ = std::make_unique<VeilnoteApp>(prompts_);
-        dir_ = std::make_unique<QTemporaryDir>();
-    }
-
-    void cleanup() {
-        prompts_.whileAsking = nullptr;
-        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
-        app_->closeAll();
-        QTest::qWait(10);
-        app_.reset();
-    }
+    void initTestCase() { setUpTestCase(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void lockShortcutLocksEveryWindowAndUnlockingRestoresItExactly() {
         const QString typed = QStringLiteral("unsaved Grüße\n\u00a0second line 🙂");
         DocumentWindow* edited = editedWindow(typed, QStringLiteral("pässword"));
         QVERIFY(edited != nullptr);
-        DocumentWindow* saved = openedWindow(QStringLiteral("saved.vnote"), QStringLiteral("kept"),
+        DocumentWindow* saved = openUnlocked(QStringLiteral("saved.vnote"), QStringLiteral("kept"),
                                              QStringLiteral("other"));
         QVERIFY(saved != nullptr);
         QTRY_VERIFY(!saved->isWindowModified());
@@ -183,7 +141,7 @@ private slots:
         QVERIFY2(edited->isWindowModified(), "the unsaved edits are sealed, not lost");
         QVERIFY(!saved->isWindowModified());
 
-        QVERIFY(answerSheet(edited, QStringLiteral("pässword")));
+        QVERIFY(unlock(edited, QStringLiteral("pässword")));
         QCOMPARE(edited->contentView()->plain(), typed);
         QVERIFY(edited->contentView()->textArea()->isEnabled());
         QVERIFY(!edited->contentView()->textArea()->document()->isUndoAvailable());
@@ -196,7 +154,7 @@ private slots:
         sheet->submit();
         QVERIFY(!sheet->messageLine()->text().isEmpty());
         QVERIFY(saved->isLocked());
-        QVERIFY(answerSheet(saved, QStringLiteral("other")));
+        QVERIFY(unlock(saved, QStringLiteral("other")));
         QCOMPARE(saved->contentView()->plain(), QStringLiteral("kept"));
         QCoreApplication::processEvents();
         QVERIFY(!saved->isWindowModified());
@@ -241,7 +199,7 @@ private slots:
 
         // File → Unlock… asks again.
         window->contentView()->presentPasswordSheet();
-        QVERIFY(answerSheet(window, QStringLiteral("pw")));
+        QVERIFY(unlock(window, QStringLiteral("pw")));
         QCOMPARE(window->contentView()->plain(), QStringLiteral("text"));
     }
 
@@ -327,7 +285,7 @@ private slots:
         DialogPrompts dialogs;
         VeilnoteApp app(dialogs);
         DocumentWindow* window = app.newDocument();
-        QVERIFY(answerSheet(window, QStringLiteral("pw")));
+        QVERIFY(unlock(window, QStringLiteral("pw")));
         window->contentView()->textArea()->insertPlainText(QStringLiteral("in view"));
         QTRY_COMPARE(QApplication::activeWindow(), window);
         // The lock comes from the event loop of the dialog, as the idle lock does. Should the
