@@ -4,8 +4,6 @@
 
 #include <wayland-client.h>
 
-#include <algorithm>
-
 namespace veilnote::typing::wayland {
 namespace {
 
@@ -20,7 +18,7 @@ const zwlr_foreign_toplevel_handle_v1_listener handleListener = {
     [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
     // app_id
     [](void* data, zwlr_foreign_toplevel_handle_v1*, const char* appId) {
-        of(data).pendingAppId = QString::fromUtf8(appId);
+        of(data).pending.appId = QString::fromUtf8(appId);
     },
     // output_enter, output_leave
     [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
@@ -32,7 +30,7 @@ const zwlr_foreign_toplevel_handle_v1_listener handleListener = {
         for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
             activated = activated || state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
         }
-        of(data).pendingActivated = activated;
+        of(data).pending.activated = activated;
     },
     // done
     [](void* data, zwlr_foreign_toplevel_handle_v1*) {
@@ -60,9 +58,7 @@ ForeignToplevels::ForeignToplevels(WaylandConnection& connection,
 }
 
 ForeignToplevels::~ForeignToplevels() {
-    for (const auto& toplevel : toplevels_) {
-        zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
-    }
+    toplevels_.forEachHandle(zwlr_foreign_toplevel_handle_v1_destroy);
     if (manager_ != nullptr) {
         zwlr_foreign_toplevel_manager_v1_stop(manager_);
         zwlr_foreign_toplevel_manager_v1_destroy(manager_);
@@ -73,10 +69,8 @@ ForeignToplevels::~ForeignToplevels() {
 void ForeignToplevels::added(void* data, zwlr_foreign_toplevel_manager_v1*,
                              zwlr_foreign_toplevel_handle_v1* handle) {
     auto* list = static_cast<ForeignToplevels*>(data);
-    list->toplevels_.push_back(
-        std::make_unique<Toplevel>(Toplevel{list, handle, list->nextId_++, {}, false, {}, false}));
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener,
-                                                 list->toplevels_.back().get());
+                                                 &list->toplevels_.add(list, handle));
 }
 
 void ForeignToplevels::finished(void* data, zwlr_foreign_toplevel_manager_v1*) {
@@ -86,45 +80,19 @@ void ForeignToplevels::finished(void* data, zwlr_foreign_toplevel_manager_v1*) {
 }
 
 void ForeignToplevels::settled(Toplevel& toplevel) {
-    const bool becameActive = toplevel.pendingActivated && !toplevel.activated;
-    toplevel.appId = toplevel.pendingAppId;
-    toplevel.activated = toplevel.pendingActivated;
-    if (becameActive && handler_) {
-        handler_(toplevel.application());
-    }
+    toplevel.appId = toplevel.pending.appId;
+    toplevels_.setActive(toplevel, toplevel.pending.activated);
 }
 
 void ForeignToplevels::closed(Toplevel& toplevel) {
     zwlr_foreign_toplevel_handle_v1_destroy(toplevel.handle);
-    toplevels_.erase(std::remove_if(toplevels_.begin(), toplevels_.end(),
-                                    [&](const auto& t) { return t.get() == &toplevel; }),
-                     toplevels_.end());
-}
-
-std::optional<RunningApplication> ForeignToplevels::active() const {
-    for (const auto& toplevel : toplevels_) {
-        if (toplevel->activated) {
-            return toplevel->application();
-        }
-    }
-    return std::nullopt;
-}
-
-QList<RunningApplication> ForeignToplevels::all() const {
-    QList<RunningApplication> apps;
-    for (const auto& toplevel : toplevels_) {
-        apps.append(toplevel->application());
-    }
-    return apps;
+    toplevels_.erase(toplevel);
 }
 
 void ForeignToplevels::activate(const RunningApplication& app) {
-    for (const auto& toplevel : toplevels_) {
-        if (toplevel->id == app.processIdentifier) {
-            zwlr_foreign_toplevel_handle_v1_activate(toplevel->handle, connection_.seat());
-            connection_.flush();
-            return;
-        }
+    if (auto* handle = toplevels_.handleOf(app)) {
+        zwlr_foreign_toplevel_handle_v1_activate(handle, connection_.seat());
+        connection_.flush();
     }
 }
 

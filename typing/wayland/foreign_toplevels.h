@@ -4,6 +4,7 @@
 
 #include "key_sink.h"
 #include "wayland_connection.h"
+#include "window_table.h"
 
 #include <memory>
 
@@ -18,25 +19,19 @@ public:
     ~ForeignToplevels() override;
 
     bool listsWindows() const override { return true; }
-    std::optional<RunningApplication> active() const override;
-    QList<RunningApplication> all() const override;
+    std::optional<RunningApplication> active() const override { return toplevels_.active(); }
+    QList<RunningApplication> all() const override { return toplevels_.all(); }
     void activate(const RunningApplication& app) override;
     void setActivationHandler(std::function<void(const RunningApplication&)> handler) override {
-        handler_ = std::move(handler);
+        toplevels_.setActivationHandler(std::move(handler));
     }
 
-    struct Toplevel {
-        ForeignToplevels* list;
-        zwlr_foreign_toplevel_handle_v1* handle;
-        std::int64_t id;
+    // What a toplevel announced before its `done`.
+    struct Announced {
         QString appId;
         bool activated = false;
-        QString pendingAppId;
-        bool pendingActivated = false;
-        RunningApplication application() const {
-            return {id, static_cast<std::uint64_t>(id), appId};
-        }
     };
+    using Toplevel = WindowEntry<ForeignToplevels, zwlr_foreign_toplevel_handle_v1, Announced>;
 
     // Called from the protocol's listeners.
     void settled(Toplevel& toplevel);
@@ -49,9 +44,7 @@ private:
 
     WaylandConnection& connection_;
     zwlr_foreign_toplevel_manager_v1* manager_;
-    std::vector<std::unique_ptr<Toplevel>> toplevels_;
-    std::int64_t nextId_ = 1;
-    std::function<void(const RunningApplication&)> handler_;
+    WindowTable<Toplevel> toplevels_;
 };
 
 } // namespace veilnote::typing::wayland

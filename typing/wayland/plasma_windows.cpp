@@ -4,8 +4,6 @@
 
 #include <wayland-client.h>
 
-#include <algorithm>
-
 namespace veilnote::typing::wayland {
 namespace {
 
@@ -78,26 +76,18 @@ PlasmaWindows::PlasmaWindows(WaylandConnection& connection,
 }
 
 PlasmaWindows::~PlasmaWindows() {
-    for (const auto& window : windows_) {
-        release(window->window);
-    }
+    windows_.forEachHandle([this](org_kde_plasma_window* window) { release(window); });
     org_kde_plasma_window_management_destroy(management_);
     connection_.flush();
 }
 
 void PlasmaWindows::add(org_kde_plasma_window* window) {
-    windows_.push_back(std::make_unique<Window>(Window{this, window, nextId_++, {}, false}));
-    org_kde_plasma_window_add_listener(window, &windowListener, windows_.back().get());
+    org_kde_plasma_window_add_listener(window, &windowListener, &windows_.add(this, window));
     connection_.flush();
 }
 
 void PlasmaWindows::stateChanged(Window& window, std::uint32_t flags) {
-    const bool active = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
-    const bool becameActive = active && !window.active;
-    window.active = active;
-    if (becameActive && handler_) {
-        handler_(window.application());
-    }
+    windows_.setActive(window, (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0);
 }
 
 void PlasmaWindows::release(org_kde_plasma_window* window) const {
@@ -110,38 +100,15 @@ void PlasmaWindows::release(org_kde_plasma_window* window) const {
 }
 
 void PlasmaWindows::unmapped(Window& window) {
-    release(window.window);
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
-                                  [&](const auto& w) { return w.get() == &window; }),
-                   windows_.end());
-}
-
-std::optional<RunningApplication> PlasmaWindows::active() const {
-    for (const auto& window : windows_) {
-        if (window->active) {
-            return window->application();
-        }
-    }
-    return std::nullopt;
-}
-
-QList<RunningApplication> PlasmaWindows::all() const {
-    QList<RunningApplication> apps;
-    for (const auto& window : windows_) {
-        apps.append(window->application());
-    }
-    return apps;
+    release(window.handle);
+    windows_.erase(window);
 }
 
 void PlasmaWindows::activate(const RunningApplication& app) {
-    for (const auto& window : windows_) {
-        if (window->id == app.processIdentifier) {
-            org_kde_plasma_window_set_state(window->window,
-                                            ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE,
-                                            ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
-            connection_.flush();
-            return;
-        }
+    if (auto* window = windows_.handleOf(app)) {
+        org_kde_plasma_window_set_state(window, ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE,
+                                        ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+        connection_.flush();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "key_sink.h"
 #include "wayland_connection.h"
+#include "window_table.h"
 
 #include <memory>
 
@@ -20,23 +21,14 @@ public:
     ~PlasmaWindows() override;
 
     bool listsWindows() const override { return true; }
-    std::optional<RunningApplication> active() const override;
-    QList<RunningApplication> all() const override;
+    std::optional<RunningApplication> active() const override { return windows_.active(); }
+    QList<RunningApplication> all() const override { return windows_.all(); }
     void activate(const RunningApplication& app) override;
     void setActivationHandler(std::function<void(const RunningApplication&)> handler) override {
-        handler_ = std::move(handler);
+        windows_.setActivationHandler(std::move(handler));
     }
 
-    struct Window {
-        PlasmaWindows* list;
-        org_kde_plasma_window* window;
-        std::int64_t id;
-        QString appId;
-        bool active = false;
-        RunningApplication application() const {
-            return {id, static_cast<std::uint64_t>(id), appId};
-        }
-    };
+    using Window = WindowEntry<PlasmaWindows, org_kde_plasma_window>;
 
     // Called from the protocol's listeners.
     void add(org_kde_plasma_window* window);
@@ -49,9 +41,7 @@ private:
     WaylandConnection& connection_;
     org_kde_plasma_window_management* management_;
     std::uint32_t version_;
-    std::vector<std::unique_ptr<Window>> windows_;
-    std::int64_t nextId_ = 1;
-    std::function<void(const RunningApplication&)> handler_;
+    WindowTable<Window> windows_;
 };
 
 } // namespace veilnote::typing::wayland
