@@ -1,4 +1,5 @@
-// The manual of veilnote-cli, printed by --help.
+// The manual of veilnote-cli: printed by --help, and made into its manual page at build time
+// (tools/manual_page.cpp).
 #pragma once
 
 namespace veilnote::cli {
@@ -89,6 +90,9 @@ EXAMPLES
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
     printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote
+
+SEE ALSO
+    veilnote(1)
 )";
 
 } // namespace veilnote::cli

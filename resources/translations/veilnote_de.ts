@@ -392,6 +392,14 @@
         <translation>Das Tippen in andere Programme braucht den Wayland-Compositor.</translation>
     </message>
     <message>
+        <source>typing needs the XTEST extension</source>
+        <translation>Das Tippen in andere Programme braucht die XTEST-Erweiterung des X-Servers.</translation>
+    </message>
+    <message>
+        <source>no way to type on this Wayland desktop</source>
+        <translation>Diese Wayland-Arbeitsumgebung bietet keinen Weg, in andere Programme zu tippen: weder eine virtuelle Tastatur (sway und andere wlroots-Compositoren) noch das Fernsteuerungsportal (KDE Plasma, GNOME).</translation>
+    </message>
+    <message>
         <source>desktop refused typing</source>
         <translation>Die Arbeitsumgebung hat Veilnote das Tippen in andere Programme nicht erlaubt.</translation>
     </message>

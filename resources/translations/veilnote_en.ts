@@ -392,6 +392,14 @@
         <translation>Typing into other applications needs the Wayland compositor.</translation>
     </message>
     <message>
+        <source>typing needs the XTEST extension</source>
+        <translation>Typing into other applications needs the XTEST extension of the X server.</translation>
+    </message>
+    <message>
+        <source>no way to type on this Wayland desktop</source>
+        <translation>This Wayland desktop offers no way to type into other applications: neither a virtual keyboard (sway and other wlroots compositors) nor the remote desktop portal (KDE Plasma, GNOME).</translation>
+    </message>
+    <message>
         <source>desktop refused typing</source>
         <translation>The desktop did not let Veilnote type into other applications.</translation>
     </message>

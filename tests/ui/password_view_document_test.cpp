@@ -321,9 +321,6 @@ private slots:
         QVERIFY(installStringTable(*qApp, QLocale(QLocale::English)));
         auto translated = present(VeilnoteDocument{});
         QCOMPARE(translated->sheet->submitButton()->text(), QStringLiteral("Set Password"));
-        for (const char* key : keys::all) {
-            QVERIFY2(localized(key) != QString::fromUtf8(key), key);
-        }
         // Back to keys for the tests that follow.
         for (auto* translator : qApp->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translator);

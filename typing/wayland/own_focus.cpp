@@ -8,7 +8,7 @@
 namespace veilnote::typing::wayland {
 
 RunningApplication OwnFocus::elsewhere() {
-    return {-1, 1, typingText("another application", "another application")};
+    return {-1, 1, typingText(QT_TRANSLATE_NOOP("Veilnote", "another application"))};
 }
 
 OwnFocus::OwnFocus(QString ownIdentifier, Clock& clock)

@@ -201,9 +201,7 @@ void PortalKeyboard::responded(uint response, const QVariantMap& results) {
 void PortalKeyboard::started() {
     state_ = State::started;
     if (version_ < persistingVersion && notice_) {
-        notice_(typingText("typing allowed until quit",
-                           "The desktop lets Veilnote type until Veilnote quits; it asks again "
-                           "after the next start."));
+        notice_(typingText(QT_TRANSLATE_NOOP("Veilnote", "typing allowed until quit")));
     }
     auto waiting = std::move(waiting_);
     waiting_.clear();
@@ -320,9 +318,7 @@ void PortalKeyboard::fail(const QString& why) {
     typing_ = false;
     strokes_.clear();
     if (notice_) {
-        QString notice =
-            typingText("desktop refused typing",
-                       "The desktop did not let Veilnote type into other applications.");
+        QString notice = typingText(QT_TRANSLATE_NOOP("Veilnote", "desktop refused typing"));
         if (!why.isEmpty()) {
             notice += QLatin1Char(' ') + why;
         }

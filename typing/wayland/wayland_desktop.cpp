@@ -194,8 +194,7 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus, C
     auto connection = wayland::WaylandConnection::open();
     if (!connection) {
         return unavailableDesktop(
-            typingText("typing needs the Wayland compositor",
-                       "Typing into other applications needs the Wayland compositor."));
+            typingText(QT_TRANSLATE_NOOP("Veilnote", "typing needs the Wayland compositor")));
     }
     // The keyboard as Veilnote's windows see it; from our own connection where the toolkit's
     // is out of reach (the layout then, but not the modifiers).
@@ -215,10 +214,8 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus, C
                                                 std::move(windows), clock);
     }
     if (!wayland::PortalKeyboard::isOffered(sessionBus)) {
-        return unavailableDesktop(QStringLiteral(
-            "This Wayland desktop offers no way to type into other applications: neither a "
-            "virtual keyboard (sway and other wlroots compositors) nor the remote desktop "
-            "portal (KDE Plasma, GNOME)."));
+        return unavailableDesktop(
+            typingText(QT_TRANSLATE_NOOP("Veilnote", "no way to type on this Wayland desktop")));
     }
     // KDE's portal looks keysyms up in the first layout, whichever is active; GNOME's in the
     // active one.

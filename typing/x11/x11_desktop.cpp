@@ -228,16 +228,16 @@ private:
 std::unique_ptr<Desktop> openX11Desktop() {
     DisplayHandle display(XOpenDisplay(nullptr));
     if (!display) {
-        return unavailableDesktop(typingText(
-            "typing needs an X11 display", "Typing into other applications needs an X11 display."));
+        return unavailableDesktop(
+            typingText(QT_TRANSLATE_NOOP("Veilnote", "typing needs an X11 display")));
     }
     int event = 0;
     int error = 0;
     int major = 0;
     int minor = 0;
     if (XTestQueryExtension(display.get(), &event, &error, &major, &minor) == 0) {
-        return unavailableDesktop(QStringLiteral(
-            "Typing into other applications needs the XTEST extension of the X server."));
+        return unavailableDesktop(
+            typingText(QT_TRANSLATE_NOOP("Veilnote", "typing needs the XTEST extension")));
     }
     return std::make_unique<X11Desktop>(std::move(display));
 }

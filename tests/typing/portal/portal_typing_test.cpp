@@ -216,7 +216,7 @@ private slots:
         QVERIFY(!portal_->selectOptions.at(0).contains(QStringLiteral("persist_mode")));
         QVERIFY(QSettings().value(QLatin1String(tokenSetting)).toString().isEmpty());
         QCOMPARE(notices_.size(), 1);
-        QVERIFY(notices_[0].contains(QStringLiteral("until Veilnote quits")));
+        QCOMPARE(notices_[0], QStringLiteral("typing allowed until quit"));
         QVERIFY(type(U"b"));
         QCOMPARE(portal_->calls.count(QStringLiteral("CreateSession")), 1);
         QCOMPARE(notices_.size(), 1);
@@ -236,7 +236,7 @@ private slots:
         keys_->prepare([&ready](bool ok) { ready.push_back(ok); });
         QTRY_COMPARE(ready, std::vector<bool>{false});
         QCOMPARE(notices_.size(), 1);
-        QVERIFY(notices_[0].contains(QStringLiteral("did not let Veilnote type")));
+        QVERIFY(notices_[0].startsWith(QStringLiteral("desktop refused typing")));
         QVERIFY(portal_->keys.empty());
         QTRY_COMPARE(portal_->sessions.closed, QStringList{portal_->currentSession()});
         QVERIFY(QSettings().value(QLatin1String(tokenSetting)).toString().isEmpty());

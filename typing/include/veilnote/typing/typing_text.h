@@ -1,5 +1,6 @@
-// The typing back ends' messages, from the application's string table when one is installed
-// (context "Veilnote", as the rest of the interface), else in English.
+// The typing back ends' messages: keys of the application's string table, in its one context
+// "Veilnote" as the rest of the interface (mark each with QT_TRANSLATE_NOOP so that lupdate
+// finds it); with no table installed, the key itself shows.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,9 +8,8 @@
 
 namespace veilnote::typing {
 
-inline QString typingText(const char* key, const char* english) {
-    const QString text = QCoreApplication::translate("Veilnote", key);
-    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+inline QString typingText(const char* key) {
+    return QCoreApplication::translate("Veilnote", key);
 }
 
 } // namespace veilnote::typing
