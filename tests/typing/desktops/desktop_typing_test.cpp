@@ -270,8 +270,9 @@ private slots:
             qInfo("run %d: back in Veilnote after %lld ms, typed after %lld ms more", run, back,
                   clock.elapsed() - back);
             if (run == 0 && holdMs == 0) {
-                // Debian 12's portals keep no approval past the run, and Veilnote says so.
-                QVERIFY2(status().contains(QStringLiteral("until Veilnote quits")),
+                // Debian 12's portals keep no approval past the run, and Veilnote says so (in
+                // its key: the test installs no string table).
+                QVERIFY2(status().contains(QStringLiteral("typing allowed until quit")),
                          qPrintable(status()));
             }
         }
