@@ -1,8 +1,5 @@
 // Typing into real X11 clients on a private Xvfb display with openbox (see with_display.sh).
-#include "../patient_clock.h"
-#include "../sample_texts.h"
-#include "../target_process.h"
-#include "veilnote/typing/type_actions.h"
+#include "../conformance.h"
 #include "veilnote/typing/x11_desktop.h"
 
 #include <QApplication>
@@ -37,6 +34,32 @@ QByteArray keyboardMap() {
 
 } // namespace
 
+namespace {
+
+test::DesktopUnderTest x11() {
+    test::DesktopUnderTest desktop;
+    desktop.open = [] {
+        return openX11Desktop();
+    };
+    // Every 2.5 s, an activation: openbox on a busy machine may keep a new window back.
+    desktop.patience = {500, 5};
+    desktop.start = [](test::TargetProcess& target, const QString& appId) {
+        return target.start(appId);
+    };
+    desktop.adopt = [](Desktop& d, QWidget& own) {
+        d.setOwnWindow(own.winId());
+    };
+    desktop.bringForward = [](test::TargetProcess&, QWidget& own) {
+        own.activateWindow();
+        return QTest::qWaitFor([&] { return own.isActiveWindow(); });
+    };
+    desktop.gone = RunningApplication{999999, 0x3fffff, QStringLiteral("gone")};
+    return desktop;
+}
+
+} // namespace
+
+// What only X11 is tested for: the keyboard map put back, a terminal, locked and held modifiers.
 class X11TypingTest : public QObject {
     Q_OBJECT
 
@@ -46,44 +69,25 @@ class X11TypingTest : public QObject {
     std::optional<RunningApplication> startTarget() {
         return target_->start(QStringLiteral("typing_target"));
     }
-    std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
-        return target_->waitForFrontmost(identifier);
-    }
     QString received() const { return target_->received(); }
 
 private slots:
     void initTestCase() {
         desktop_ = openX11Desktop();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
-        // Every 2.5 s, an activation: openbox on a busy machine may keep a new window back.
-        target_ =
-            std::make_unique<test::TargetProcess>(*desktop_, test::TargetProcess::Patience{500, 5});
+        target_ = std::make_unique<test::TargetProcess>(*desktop_, x11().patience);
     }
 
     void cleanup() { target_->stop(); }
 
-    void mixedTextArrivesExactlyAndTheMapIsRestored() {
+    // Keysyms the layout lacks borrow spare keycodes, which are cleared again afterwards.
+    void theKeyboardMapIsRestored() {
         const QByteArray mapBefore = keyboardMap();
-        const auto app = startTarget();
-        QVERIFY(app.has_value());
+        QVERIFY(startTarget().has_value());
         const QString text = samples::mixedText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 60000);
-    }
-
-    // A thousand characters, more distinct ones than X11 has spare keycodes for, arrive exactly,
-    // typed behind the event loop: on its first turn after the call, the target has nothing
-    // yet. A typist that sleeps on this thread returns only once every key is sent.
-    // bench/typing shows how fast it goes.
-    void aLongTextArrivesBehindTheEventLoop() {
-        QVERIFY(startTarget().has_value());
-        const QString text = samples::longText();
-        desktop_->typeText(unicodeScalars(text), std::nullopt);
-        std::optional<QString> atFirstTurn;
-        QTimer::singleShot(0, [&] { atFirstTurn = received(); });
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
-        QCOMPARE(atFirstTurn, std::optional(QString()));
     }
 
     void mixedTextArrivesExactlyInXterm() {
@@ -127,56 +131,15 @@ private slots:
         XkbLockModifiers(display, XkbUseCoreKbd, LockMask, 0);
         XCloseDisplay(display);
     }
-
-    void typeToPreviousAppAfterSwitchingBack() {
-        QLineEdit own;
-        own.setWindowTitle(QStringLiteral("veilnote stand-in"));
-        own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
-        desktop_->setOwnWindow(own.winId());
-
-        FrontmostAppTracker tracker(*desktop_);
-        test::PatientClock clock; // the target may take its time to come forward
-        TypeActions actions(*desktop_, clock, tracker);
-
-        const auto app = startTarget(); // the user works in the target...
-        QVERIFY(app.has_value());
-        own.activateWindow(); // ...then comes to Veilnote
-        QTRY_VERIFY(own.isActiveWindow());
-        QTRY_VERIFY(tracker.previousApp().has_value());
-        QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
-
-        std::optional<TypeOutcome> outcome;
-        actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
-                                  [&](const TypeResult& r) { outcome = r.outcome; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
-        QCOMPARE(outcome, std::optional(TypeOutcome::typed));
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 60000);
-        QVERIFY(own.text().isEmpty());
-    }
-
-    void aTargetThatNeverComesForwardReceivesNothing() {
-        QLineEdit own;
-        own.show();
-        own.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&own));
-        own.setFocus();
-
-        FrontmostAppTracker tracker(*desktop_);
-        EventLoopClock clock;
-        TypeActions actions(*desktop_, clock, tracker);
-        // An application whose window is gone cannot be activated.
-        bool finished = false;
-        actions.waitUntilFrontmost(RunningApplication{999999, 0x3fffff, QStringLiteral("gone")},
-                                   clock.now(), TypeActions::activationDeadline,
-                                   [&](bool frontmost) {
-                                       QVERIFY(!frontmost);
-                                       finished = true;
-                                   });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
-        QVERIFY(own.text().isEmpty());
-    }
 };
 
-QTEST_MAIN(X11TypingTest)
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    test::TypingConformance conformance(x11());
+    X11TypingTest own;
+    const int failedConformance = QTest::qExec(&conformance, argc, argv);
+    const int failedOwn = QTest::qExec(&own, argc, argv);
+    return failedConformance + failedOwn == 0 ? 0 : 1;
+}
+
 #include "x11_typing_test.moc"
