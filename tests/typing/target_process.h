@@ -42,7 +42,7 @@ public:
     std::optional<RunningApplication> waitForFrontmost(const QString& identifier) {
         const int looks = 60000 / patience_.lookEveryMs;
         for (int look = 1; look <= looks; ++look) {
-            const auto app = desktop_.frontmostApplication();
+            auto app = desktop_.frontmostApplication();
             if (app && app->identifier == identifier && desktop_.holdsInputFocus(*app)) {
                 return app;
             }
