@@ -20,7 +20,6 @@
 namespace veilnote::typing::test {
 
 struct DesktopUnderTest {
-    std::function<std::unique_ptr<Desktop>()> open;
     TargetProcess::Patience patience;
     // Starts the typing target passing for the application `appId` where the desktop lets a
     // client name itself, and waits until it is frontmost.
@@ -41,11 +40,14 @@ class TypingConformance : public QObject {
     Q_OBJECT
 
 public:
-    explicit TypingConformance(DesktopUnderTest desktop) : under_(std::move(desktop)) {}
+    // The desktop lives as long as the program, as it does in Veilnote; the desktop's own tests
+    // use it after these.
+    TypingConformance(Desktop& desktop, DesktopUnderTest under)
+        : desktop_(&desktop), under_(std::move(under)) {}
 
 private:
+    Desktop* desktop_;
     DesktopUnderTest under_;
-    std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<TargetProcess> target_;
 
     std::optional<RunningApplication> startTarget() {
@@ -55,7 +57,6 @@ private:
 
 private slots:
     void initTestCase() {
-        desktop_ = under_.open();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         target_ = std::make_unique<TargetProcess>(*desktop_, under_.patience);
     }
@@ -67,11 +68,7 @@ private slots:
         }
     }
 
-    // The desktop's own tests come next, with a desktop of their own.
-    void cleanupTestCase() {
-        target_.reset();
-        desktop_.reset();
-    }
+    void cleanupTestCase() { target_.reset(); }
 
     // Every character, the first one after a new keymap included.
     void mixedTextArrivesExactly() {

@@ -33,7 +33,6 @@ std::optional<RunningApplication> startTarget(test::TargetProcess& target, const
 
 test::DesktopUnderTest wlroots() {
     test::DesktopUnderTest desktop;
-    desktop.open = openDesktop;
     desktop.patience = {100, 5};
     desktop.start = startTarget;
     desktop.bringForward = [](test::TargetProcess& target, QWidget&) {
@@ -54,12 +53,15 @@ test::DesktopUnderTest wlroots() {
 class WaylandTypingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> desktop_;
+public:
+    explicit WaylandTypingTest(Desktop& desktop) : desktop_(&desktop) {}
+
+private:
+    Desktop* desktop_;
     std::unique_ptr<test::TargetProcess> target_;
 
 private slots:
     void initTestCase() {
-        desktop_ = openDesktop();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         QCOMPARE(desktop_->ownIdentifier(), QLatin1String(ownIdentifier));
         target_ = std::make_unique<test::TargetProcess>(*desktop_, wlroots().patience);
@@ -98,8 +100,9 @@ private slots:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
-    test::TypingConformance conformance(wlroots());
-    WaylandTypingTest own;
+    const std::unique_ptr<Desktop> desktop = openDesktop();
+    test::TypingConformance conformance(*desktop, wlroots());
+    WaylandTypingTest own(*desktop);
     const int failedConformance = QTest::qExec(&conformance, argc, argv);
     const int failedOwn = QTest::qExec(&own, argc, argv);
     return failedConformance + failedOwn == 0 ? 0 : 1;

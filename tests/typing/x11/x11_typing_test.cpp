@@ -38,9 +38,6 @@ namespace {
 
 test::DesktopUnderTest x11() {
     test::DesktopUnderTest desktop;
-    desktop.open = [] {
-        return openX11Desktop();
-    };
     // Every 2.5 s, an activation: openbox on a busy machine may keep a new window back.
     desktop.patience = {500, 5};
     desktop.start = [](test::TargetProcess& target, const QString& appId) {
@@ -63,7 +60,11 @@ test::DesktopUnderTest x11() {
 class X11TypingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> desktop_;
+public:
+    explicit X11TypingTest(Desktop& desktop) : desktop_(&desktop) {}
+
+private:
+    Desktop* desktop_;
     std::unique_ptr<test::TargetProcess> target_;
 
     std::optional<RunningApplication> startTarget() {
@@ -73,7 +74,6 @@ class X11TypingTest : public QObject {
 
 private slots:
     void initTestCase() {
-        desktop_ = openX11Desktop();
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         target_ = std::make_unique<test::TargetProcess>(*desktop_, x11().patience);
     }
@@ -135,8 +135,9 @@ private slots:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    test::TypingConformance conformance(x11());
-    X11TypingTest own;
+    const std::unique_ptr<Desktop> desktop = openX11Desktop();
+    test::TypingConformance conformance(*desktop, x11());
+    X11TypingTest own(*desktop);
     const int failedConformance = QTest::qExec(&conformance, argc, argv);
     const int failedOwn = QTest::qExec(&own, argc, argv);
     return failedConformance + failedOwn == 0 ? 0 : 1;
