@@ -8,12 +8,9 @@
 namespace veilnote {
 namespace {
 
-// No decrypt ends this way.
-constexpr std::int32_t noStatus = -1;
-
 struct OutcomeRow {
     Outcome::Kind kind;
-    std::int32_t status;
+    std::optional<std::int32_t> status; // nothing: no decrypt ends this way
     std::optional<VeilnoteError::Case> errorCase;
     DecryptFailureMessage message;
     ExitCode exitCode;
@@ -45,14 +42,14 @@ constexpr std::array<OutcomeRow, 13> rows{{
      VeilnoteError::unknown,
      {keys::wrongPasswordOrCorrupted, true, true},
      exitWrongPassword},
-    {Outcome::notText, noStatus, std::nullopt, noMessage, exitNotText},
-    {Outcome::encryptionFailed, noStatus, std::nullopt, noMessage, exitIoError},
-    {Outcome::inputUnreadable, noStatus, std::nullopt, noMessage, exitNoInput},
-    {Outcome::inputChanged, noStatus, std::nullopt, noMessage, exitIoError},
-    {Outcome::outputUnwritable, noStatus, std::nullopt, noMessage, exitCannotCreate},
-    {Outcome::outputExists, noStatus, std::nullopt, noMessage, exitCannotCreate},
-    {Outcome::outputIsInput, noStatus, std::nullopt, noMessage, exitCannotCreate},
-    {Outcome::cancelled, noStatus, std::nullopt, noMessage, exitIoError},
+    {Outcome::notText, std::nullopt, std::nullopt, noMessage, exitNotText},
+    {Outcome::encryptionFailed, std::nullopt, std::nullopt, noMessage, exitIoError},
+    {Outcome::inputUnreadable, std::nullopt, std::nullopt, noMessage, exitNoInput},
+    {Outcome::inputChanged, std::nullopt, std::nullopt, noMessage, exitIoError},
+    {Outcome::outputUnwritable, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::outputExists, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::outputIsInput, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::cancelled, std::nullopt, std::nullopt, noMessage, exitIoError},
 }};
 
 constexpr bool everyKindInItsPlace() {
@@ -85,9 +82,6 @@ VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus) {
 }
 
 Outcome::Kind outcomeForStatus(std::int32_t decryptStatus) {
-    if (decryptStatus == noStatus) {
-        return catchAll.kind;
-    }
     return rowWhere([=](const OutcomeRow& r) { return r.status == decryptStatus; }).kind;
 }
 

@@ -97,13 +97,12 @@ FileToolOutcome settle(const QFile& input, const FileInputBuffer& in, FileOutput
 // One pass of the engine over the container, as an outcome.
 FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Secret& key) {
     std::istream container(&in);
-    DecryptStatus status = statusError;
     try {
-        status = decryptStream(container, sink, std::string_view(key.c_str()));
+        return outcome(
+            outcomeForStatus(decryptStream(container, sink, std::string_view(key.c_str()))));
     } catch (const std::exception&) {
-        status = statusError;
+        return outcome(outcomeForStatus(statusError));
     }
-    return outcome(outcomeForStatus(status));
 }
 
 // Checks that a payload is text, holding none of it.

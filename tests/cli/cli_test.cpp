@@ -188,10 +188,7 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
 // A digest that does not match (status 1) and padding that does not check out (status 4) must
 // look the same from outside, or the tool becomes a padding oracle.
 TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
-    // An inner plaintext sealed without padding, ending in a zero byte: invalid padding.
-    test::InnerPlaintext inner = test::innerFor(test::bytesOf("text"), 0);
-    inner.extra.assign(16 - (inner.serialize().size() % 16), 0);
-    const QByteArray badPadding = test::toQByteArray(test::seal(5, inner.serialize(), "pw", false));
+    const QByteArray badPadding = test::badPaddingContainer();
     std::int32_t status = statusMismatch;
     std::size_t length = 0;
     std::free(decryptFromBuffer(reinterpret_cast<const unsigned char*>(badPadding.constData()),

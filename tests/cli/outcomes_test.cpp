@@ -18,13 +18,6 @@
 namespace veilnote {
 namespace {
 
-// A container whose padding is invalid: the engine fails on it rather than refusing it.
-QByteArray badPaddingContainer() {
-    test::InnerPlaintext inner = test::innerFor(test::bytesOf("text"), 0);
-    inner.extra.assign(16 - (inner.serialize().size() % 16), 0);
-    return test::toQByteArray(test::seal(5, inner.serialize(), "pw", false));
-}
-
 QByteArray sealedAsVersion(std::uint8_t version, const char* password = "pw") {
     return test::toQByteArray(
         test::seal(version, test::innerFor(test::bytesOf("text"), 1).serialize(), password, true));
@@ -115,7 +108,7 @@ TEST(Outcomes, ARefusedContainerReadsTheSameOnEverySurface) {
          wrongOrDamaged},
         {"digest mismatch", test::badDigestContainer("pw"), "pw", statusMismatch, statusMismatch,
          "wrong password", "wrong password", 1, wrongOrDamaged},
-        {"damaged padding", badPaddingContainer(), "pw", statusError, std::nullopt,
+        {"damaged padding", test::badPaddingContainer(), "pw", statusError, std::nullopt,
          "wrong password or file corrupted unknown", "wrong password or damaged file", 1,
          wrongOrDamaged},
         {"version 3", sealedAsVersion(3), "pw", statusTooOld, statusTooOld, "file version too old",

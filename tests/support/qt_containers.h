@@ -26,6 +26,15 @@ inline QByteArray containerOf(const QByteArray& payload, const char* password) {
     return container;
 }
 
+// A container whose last block has invalid padding, under the password "pw": the engine fails
+// on it (status 4) instead of refusing it.
+inline QByteArray badPaddingContainer() {
+    // An inner plaintext sealed without padding, ending in a zero byte.
+    InnerPlaintext inner = innerFor(bytesOf("text"), 0);
+    inner.extra.assign(16 - (inner.serialize().size() % 16), 0);
+    return toQByteArray(seal(5, inner.serialize(), "pw", false));
+}
+
 // A well-formed container whose stored digest does not match its body: status 1.
 inline QByteArray badDigestContainer(const char* password) {
     auto inner = innerFor(bytesOf("text"), 1);

@@ -36,12 +36,14 @@ protected:
                         : std::make_unique<VeilnoteApp>(prompts_);
     }
 
-    // Closes every window without a question and lets their last events run.
+    // Closes every window without a question, runs what their closing posted and deletes them
+    // before the application goes.
     void tearDown() {
         prompts_.whileAsking = nullptr;
         prompts_.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         app_->closeAll();
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app_.reset();
     }
 

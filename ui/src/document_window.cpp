@@ -145,7 +145,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
             &DocumentWindow::checkFileOnDisk);
     connect(changedBar_, &ChangedOnDiskBar::reloadChosen, this, &DocumentWindow::reloadFromDisk);
     connect(changedBar_, &ChangedOnDiskBar::keepMineChosen, this,
-            [this] { keptMine_ = os::FileStamp::at(QFile::encodeName(path_).constData()); });
+            [this] { keptMine_ = stampAt(path_); });
     rememberFileOnDisk();
     updateTitle();
     updatePosition();

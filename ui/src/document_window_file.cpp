@@ -18,14 +18,10 @@
 
 namespace veilnote {
 
-namespace {
-
-os::FileStamp stampAt(const QString& path) {
+os::FileStamp DocumentWindow::stampAt(const QString& path) {
     return path.isEmpty() ? os::FileStamp{}
                           : os::FileStamp::at(QFile::encodeName(path).constData());
 }
-
-} // namespace
 
 bool DocumentWindow::save() {
     const BusyScope busy(*this);

@@ -108,6 +108,8 @@ private:
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
+    // The file at `path` as it is on disk now; nothing for no path.
+    static os::FileStamp stampAt(const QString& path);
     // Watches the file (and its folder, since a save replaces the file) for other programs'
     // changes, and tells of them in the bar.
     void watchFile();
