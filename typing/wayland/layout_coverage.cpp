@@ -27,8 +27,8 @@ Keysym symbolAt(xkb_keymap* keymap, xkb_keycode_t key, xkb_layout_index_t layout
 } // namespace
 
 std::vector<Keysym> untypableOnLayout(xkb_keymap* keymap, xkb_layout_index_t active,
-                                      xkb_layout_index_t lookup,
-                                      const std::vector<Keysym>& keysyms) {
+                                      PortalReach reach, const std::vector<Keysym>& keysyms) {
+    const xkb_layout_index_t lookup = reach.firstLayoutOnly ? 0 : active;
     // For each keysym wanted: whether some key gives it, and whether every such key gives it
     // in the active layout too (which key a portal picks is its own business).
     struct Finding {
@@ -43,7 +43,7 @@ std::vector<Keysym> untypableOnLayout(xkb_keymap* keymap, xkb_layout_index_t act
         const xkb_keycode_t min = xkb_keymap_min_keycode(keymap);
         const xkb_keycode_t max = xkb_keymap_max_keycode(keymap);
         for (xkb_keycode_t key = min; key <= max && key != 0; ++key) {
-            for (xkb_level_index_t level = 0; level < reachableLevels; ++level) {
+            for (xkb_level_index_t level = 0; level < reach.levels; ++level) {
                 const auto finding = findings.find(symbolAt(keymap, key, lookup, level));
                 if (finding == findings.end()) {
                     continue;

@@ -11,14 +11,24 @@
 
 namespace veilnote::typing::wayland {
 
-// The shift levels a portal reaches with modifiers of its own: none, Shift, AltGr, both.
-inline constexpr xkb_level_index_t reachableLevels = 4;
+// How a desktop's portal finds the key for a keysym: in which layout it looks, and how many
+// shift levels it reaches with modifiers of its own (plain, Shift, AltGr, Shift+AltGr).
+struct PortalReach {
+    bool firstLayoutOnly = false;
+    xkb_level_index_t levels = 4;
+};
+
+// KDE's (Plasma 5.27) looks in the first layout whatever the active one, and presses no more
+// than Shift or AltGr: a character on Shift+AltGr (Ł on a German keyboard) comes out as the
+// key's plain one (l).
+inline constexpr PortalReach kdeReach{true, 3};
+// GNOME's looks in the active layout and reaches every level.
+inline constexpr PortalReach gnomeReach{false, 4};
 
 // The keysyms of `keysyms` (each once, in order) that the desktop cannot type: those on no key
-// of the `lookup` layout within the reachable levels, and those for which some such key gives
-// another keysym in the `active` layout, where the compositor reads it.
+// of the layout the portal looks in within the levels it reaches, and those for which some such
+// key gives another keysym in the `active` layout, where the compositor reads it.
 std::vector<Keysym> untypableOnLayout(xkb_keymap* keymap, xkb_layout_index_t active,
-                                      xkb_layout_index_t lookup,
-                                      const std::vector<Keysym>& keysyms);
+                                      PortalReach reach, const std::vector<Keysym>& keysyms);
 
 } // namespace veilnote::typing::wayland

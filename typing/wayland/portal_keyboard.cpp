@@ -12,6 +12,8 @@
 #include <QDBusVariant>
 #include <QSettings>
 
+#include <atomic>
+
 namespace veilnote::typing::wayland {
 namespace {
 
@@ -29,6 +31,14 @@ constexpr uint persistingVersion = 2;
 constexpr uint keyReleased = 0;
 constexpr uint keyPressed = 1;
 
+// A token for a request or session path, unique on the connection: the portal refuses a session
+// whose path another one of this connection still holds, so two keyboards of one process (or one
+// that starts again) must never repeat one.
+QString nextToken() {
+    static std::atomic<unsigned> issued{0};
+    return QStringLiteral("veilnote%1").arg(++issued);
+}
+
 // Where the portal puts the request of a call with this token: its path is fixed by the
 // caller's bus name, so the answer can be watched before the call is made.
 QString requestPathFor(const QDBusConnection& bus, const QString& token) {
@@ -45,8 +55,8 @@ QDBusMessage portalCall(const QString& method) {
 } // namespace
 
 PortalKeyboard::PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard,
-                               LayoutLookup lookup, WaylandConnection* toolkit)
-    : bus_(std::move(bus)), keyboard_(keyboard), lookup_(lookup), parent_(toolkit) {}
+                               PortalReach reach, WaylandConnection* toolkit)
+    : bus_(std::move(bus)), keyboard_(keyboard), reach_(reach), parent_(toolkit) {}
 
 PortalKeyboard::~PortalKeyboard() {
     if (!session_.isEmpty()) {
@@ -70,9 +80,7 @@ bool PortalKeyboard::isOffered(const QDBusConnection& bus) {
 }
 
 std::vector<Keysym> PortalKeyboard::untypable(const std::vector<Keysym>& keysyms) const {
-    const xkb_layout_index_t active = keyboard_.activeLayout();
-    return untypableOnLayout(keyboard_.keymap(), active,
-                             lookup_ == LayoutLookup::firstLayout ? 0 : active, keysyms);
+    return untypableOnLayout(keyboard_.keymap(), keyboard_.activeLayout(), reach_, keysyms);
 }
 
 void PortalKeyboard::prepare(std::function<void(bool)> ready) {
@@ -116,13 +124,12 @@ void PortalKeyboard::begin() {
 void PortalKeyboard::createSession() {
     state_ = State::creating;
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"),
-                   QStringLiteral("veilnote%1").arg(++tokens_));
+    options.insert(QStringLiteral("session_handle_token"), nextToken());
     request(QStringLiteral("CreateSession"), {}, options);
 }
 
 void PortalKeyboard::request(const QString& method, QVariantList arguments, QVariantMap options) {
-    const QString token = QStringLiteral("veilnote%1").arg(++tokens_);
+    const QString token = nextToken();
     options.insert(QStringLiteral("handle_token"), token);
     if (!requestPath_.isEmpty()) {
         bus_.disconnect(QLatin1String(portalService), requestPath_, QLatin1String(requestInterface),

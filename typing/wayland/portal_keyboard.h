@@ -17,6 +17,7 @@
 
 #include "key_sink.h"
 #include "keyboard_state.h"
+#include "layout_coverage.h"
 #include "parent_window.h"
 
 #include <QDBusConnection>
@@ -29,15 +30,12 @@ namespace veilnote::typing::wayland {
 
 inline constexpr const char* restoreTokenSetting = "typing/remoteDesktopRestoreToken";
 
-// Where the portal looks a keysym up: KDE's (5.27) in the first layout, GNOME's in the active.
-enum class LayoutLookup { activeLayout, firstLayout };
-
 class PortalKeyboard final : public QObject, public KeySink {
     Q_OBJECT
 
 public:
     // `toolkit`: the toolkit's Wayland connection, for naming the dialog's parent (may be null).
-    PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard, LayoutLookup lookup,
+    PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard, PortalReach reach,
                    WaylandConnection* toolkit);
     ~PortalKeyboard() override;
 
@@ -83,7 +81,7 @@ private:
 
     QDBusConnection bus_;
     const KeyboardState& keyboard_;
-    LayoutLookup lookup_;
+    PortalReach reach_;
     ParentWindow parent_;
     State state_ = State::idle;
     uint version_ = 1;
@@ -97,7 +95,6 @@ private:
     bool keyOut_ = false; // a key call has not been answered yet
     int generation_ = 0;  // counts failures: an answer from before one is stale
     std::function<void(const QString&)> notice_;
-    int tokens_ = 0;
 };
 
 } // namespace veilnote::typing::wayland

@@ -217,15 +217,11 @@ std::unique_ptr<Desktop> openWaylandDesktop(const QDBusConnection& sessionBus, C
         return unavailableDesktop(
             typingText(QT_TRANSLATE_NOOP("Veilnote", "no way to type on this Wayland desktop")));
     }
-    // KDE's portal looks keysyms up in the first layout, whichever is active; GNOME's in the
-    // active one.
     const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP")
                          .split(QLatin1Char(':'))
                          .contains(QLatin1String("KDE"), Qt::CaseInsensitive);
-    auto keys = std::make_unique<wayland::PortalKeyboard>(sessionBus, *keyboard,
-                                                          kde ? wayland::LayoutLookup::firstLayout
-                                                              : wayland::LayoutLookup::activeLayout,
-                                                          toolkit.get());
+    auto keys = std::make_unique<wayland::PortalKeyboard>(
+        sessionBus, *keyboard, kde ? wayland::kdeReach : wayland::gnomeReach, toolkit.get());
     std::unique_ptr<wayland::WindowList> windows;
     if (const auto version =
             connection->versionOf(org_kde_plasma_window_management_interface.name)) {

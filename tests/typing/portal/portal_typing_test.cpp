@@ -87,8 +87,7 @@ class PortalTypingTest : public QObject {
     QStringList notices_;
 
     void openKeys() {
-        keys_ = std::make_unique<PortalKeyboard>(clientBus_, keyboard_, LayoutLookup::activeLayout,
-                                                 nullptr);
+        keys_ = std::make_unique<PortalKeyboard>(clientBus_, keyboard_, gnomeReach, nullptr);
         keys_->setNoticeHandler([this](const QString& notice) { notices_ << notice; });
     }
 

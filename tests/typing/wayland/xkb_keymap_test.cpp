@@ -103,34 +103,36 @@ std::u32string charactersOf(const std::vector<Keysym>& keysyms) {
 }
 
 // A portal types a keysym only if it finds it on a key of the layout it looks in, within the
-// levels it reaches (plain, Shift, AltGr, both), and the compositor reads that key in the active
-// layout: KDE's looks in the first layout whatever is active, so a key whose meaning differs
-// between the two comes out wrong.
+// levels it reaches, and the compositor reads that key in the active layout: KDE's looks in the
+// first layout whatever is active, so a key whose meaning differs between the two comes out
+// wrong, and it reaches no Shift+AltGr level.
 TEST(UntypableOnLayout, OnlyWhatTheActiveLayoutGivesOnTheKeyLookedUp) {
-    const std::u32string text = U"hello Grüße € AbC!@ yz{}|\n\t日🙂";
+    const std::u32string text = U"hello Grüße € AbC!@ yz{}|\n\t日🙂 Łł";
     const struct {
         const char* name;
         const char* layouts;
         xkb_layout_index_t active;
-        xkb_layout_index_t lookup;
+        PortalReach reach;
         std::u32string untypable;
     } cases[] = {
-        {"US (evdev keymaps have a Euro key of their own)", "us", 0, 0, U"üß日🙂"},
-        {"German: AltGr reaches € @ { } |", "de", 0, 0, U"日🙂"},
-        {"US and German, US active", "us,de", 0, 0, U"üß日🙂"},
-        {"US and German, German active and looked up", "us,de", 1, 1, U"日🙂"},
+        {"US (evdev keymaps have a Euro key of their own)", "us", 0, gnomeReach,
+         U"üß日🙂Łł"},
+        {"German: AltGr reaches € @ { } | ł, Shift+AltGr Ł", "de", 0, gnomeReach, U"日🙂"},
+        {"German on KDE: Ł on Shift+AltGr is out of reach", "de", 0, kdeReach, U"日🙂Ł"},
+        {"US and German, US active", "us,de", 0, gnomeReach, U"üß日🙂Łł"},
+        {"US and German, German active and looked up", "us,de", 1, gnomeReach, U"日🙂"},
         // y and z swap places, @ { } | sit elsewhere: looked up in US, read in German.
-        {"US and German, German active, looked up in US", "us,de", 1, 0, U"üß@yz{}|日🙂"},
+        {"US and German, German active, looked up in US", "us,de", 1, kdeReach,
+         U"üß@yz{}|日🙂Łł"},
     };
     for (const auto& c : cases) {
         const auto keymap = userKeymap(c.layouts);
         ASSERT_NE(keymap, nullptr) << c.name;
-        EXPECT_EQ(
-            charactersOf(untypableOnLayout(keymap.get(), c.active, c.lookup, keysymsOf(text))),
-            c.untypable)
+        EXPECT_EQ(charactersOf(untypableOnLayout(keymap.get(), c.active, c.reach, keysymsOf(text))),
+                  c.untypable)
             << c.name;
     }
-    EXPECT_EQ(charactersOf(untypableOnLayout(nullptr, 0, 0, keysymsOf(U"ab a"))), U"ab ")
+    EXPECT_EQ(charactersOf(untypableOnLayout(nullptr, 0, gnomeReach, keysymsOf(U"ab a"))), U"ab ")
         << "with no keymap known, nothing counts as typable";
 }
 
