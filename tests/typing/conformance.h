@@ -1,6 +1,7 @@
 // What every typing back end must do with real clients on its desktop, in one set of tests that
 // each desktop's test program runs with its own DesktopUnderTest: the X11 one under Xvfb, the
-// wlroots one under sway. Tests of what only one desktop has stay beside it.
+// wlroots one under sway, the RemoteDesktop portal's under KDE Plasma and GNOME. Tests of what
+// only one desktop has stay beside it.
 #pragma once
 
 #include "patient_clock.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +36,33 @@ struct DesktopUnderTest {
     // After the target ended: waits until the desktop no longer lists it.
     std::function<void(TargetProcess&)> afterStop = [](TargetProcess&) {
     };
+    // The application the user came from, as the desktop names it: where it lists no windows,
+    // only "another application".
+    QString previousIdentifier = QStringLiteral("typing_target");
 };
+
+// A Wayland desktop that lists its windows and activates them on request (wlroots, KDE Plasma):
+// the target passes for the application by its app_id, and `ownIdentifier` is the test's own.
+inline DesktopUnderTest listingWaylandDesktop(const QString& ownIdentifier) {
+    DesktopUnderTest desktop;
+    desktop.patience = {100, 5};
+    desktop.start = [](TargetProcess& target, const QString& appId) {
+        // It is killed, so it never checks for leaks: it can unwind the sanitizer's quick way.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LSAN_OPTIONS"));
+        return target.start(appId, {appId}, QStringLiteral(VEILNOTE_TYPING_TARGET), {}, env);
+    };
+    desktop.bringForward = [ownIdentifier](TargetProcess& target, QWidget&) {
+        return target.waitForFrontmost(ownIdentifier).has_value();
+    };
+    desktop.gone = RunningApplication{999999, 999999, QStringLiteral("gone")};
+    // Its window must be gone from the list before the next target is looked for.
+    desktop.afterStop = [](TargetProcess& target) {
+        QTRY_VERIFY(!target.find(QStringLiteral("typing_target")).has_value() &&
+                    !target.find(QStringLiteral("firefox")).has_value());
+    };
+    return desktop;
+}
 
 class TypingConformance : public QObject {
     Q_OBJECT
@@ -50,15 +78,43 @@ private:
     DesktopUnderTest under_;
     std::unique_ptr<TargetProcess> target_;
 
+    // Generous for a busy machine, and for a portal that takes one key at a time: each wait ends
+    // as soon as the text is there.
+    static constexpr int arrivalTimeoutMs = 60000;
+
     std::optional<RunningApplication> startTarget() {
         return under_.start(*target_, QStringLiteral("typing_target"));
     }
     QString received() const { return target_->received(); }
 
+    // The text without the characters the desktop says it cannot type (those of the active
+    // layout only, for a portal); the rest must arrive exactly.
+    QString typable(const QString& text) const {
+        const std::u32string missing = desktop_->untypable(unicodeScalars(text));
+        std::u32string kept;
+        for (const char32_t scalar : unicodeScalars(text)) {
+            if (missing.find(scalar) == std::u32string::npos) {
+                kept.push_back(scalar);
+            }
+        }
+        return QString::fromStdU32String(kept);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         target_ = std::make_unique<TargetProcess>(*desktop_, under_.patience);
+        // Veilnote has had the keyboard before it types (the desktop learns the user's layout
+        // from it), and holds it when the desktop asks the user first (a portal), whose answer
+        // lasts as long as the desktop.
+        QLineEdit own;
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QTRY_VERIFY_WITH_TIMEOUT(own.isActiveWindow(), arrivalTimeoutMs);
+        std::optional<bool> ready;
+        desktop_->prepare([&](bool answer) { ready = answer; });
+        QTRY_VERIFY_WITH_TIMEOUT(ready.has_value(), arrivalTimeoutMs);
+        QVERIFY2(*ready, "the desktop would not type");
     }
 
     void cleanup() {
@@ -73,9 +129,10 @@ private slots:
     // Every character, the first one after a new keymap included.
     void mixedTextArrivesExactly() {
         QVERIFY(startTarget().has_value());
-        const QString text = samples::mixedText();
+        const QString text = typable(samples::mixedText());
+        QVERIFY2(text.size() > 300, qPrintable(QString::number(text.size())));
         desktop_->typeText(unicodeScalars(text), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, arrivalTimeoutMs);
     }
 
     // A thousand characters, more distinct ones than a keymap has spare keys for, arrive
@@ -83,11 +140,12 @@ private slots:
     // nothing yet. bench/typing shows how fast they go.
     void aLongTextArrivesBehindTheEventLoop() {
         QVERIFY(startTarget().has_value());
-        const QString text = samples::longText();
+        const QString text = typable(samples::longText());
+        QVERIFY2(text.size() > 700, qPrintable(QString::number(text.size())));
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         std::optional<QString> atFirstTurn;
         QTimer::singleShot(0, [&] { atFirstTurn = received(); });
-        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, arrivalTimeoutMs);
         QCOMPARE(atFirstTurn, std::optional(QString()));
     }
 
@@ -105,14 +163,15 @@ private slots:
         QVERIFY(startTarget().has_value());          // the user works in the target...
         QVERIFY(under_.bringForward(*target_, own)); // ...then comes to Veilnote
         QTRY_VERIFY(tracker.previousApp().has_value());
-        QCOMPARE(tracker.previousApp()->identifier, QStringLiteral("typing_target"));
+        QCOMPARE(tracker.previousApp()->identifier, under_.previousIdentifier);
 
         std::optional<TypeOutcome> outcome;
         actions.typeToPreviousApp(QStringLiteral("typed over there\n"),
                                   [&](const TypeResult& r) { outcome = r.outcome; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
-        QCOMPARE(outcome, std::optional(TypeOutcome::typed));
-        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), arrivalTimeoutMs);
+        QCOMPARE(static_cast<int>(*outcome), static_cast<int>(TypeOutcome::typed));
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringLiteral("typed over there\n"),
+                                  arrivalTimeoutMs);
         QVERIFY(own.text().isEmpty());
     }
 
@@ -132,7 +191,7 @@ private slots:
                                        QVERIFY(!frontmost);
                                        finished = true;
                                    });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, arrivalTimeoutMs);
         QVERIFY(own.text().isEmpty());
     }
 };

@@ -63,14 +63,26 @@ public:
           const QString& program = QStringLiteral(VEILNOTE_TYPING_TARGET),
           const QStringList& firstArguments = {},
           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        launch(moreArguments, program, firstArguments, environment);
+        return waitForFrontmost(identifier);
+    }
+
+    // Starts it without waiting, for desktops that do not say which application is in front.
+    void launch(const QStringList& moreArguments = {},
+                const QString& program = QStringLiteral(VEILNOTE_TYPING_TARGET),
+                const QStringList& firstArguments = {},
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         stop();
         output_ = dir_.filePath(QStringLiteral("received.txt"));
         QFile::remove(output_);
+        QFile::remove(keyboardMarker());
         process_ = std::make_unique<QProcess>();
         process_->setProcessEnvironment(environment);
         process_->start(program, firstArguments + QStringList{output_} + moreArguments);
-        return waitForFrontmost(identifier);
     }
+
+    // Whether the typing target says it has the keyboard.
+    bool hasKeyboard() const { return !output_.isEmpty() && QFile::exists(keyboardMarker()); }
 
     QString received() const {
         QFile file(output_);
@@ -84,10 +96,13 @@ public:
             process_->kill();
             process_->waitForFinished();
             process_.reset();
+            QFile::remove(keyboardMarker());
         }
     }
 
 private:
+    QString keyboardMarker() const { return output_ + QStringLiteral(".keyboard"); }
+
     Desktop& desktop_;
     Patience patience_;
     QTemporaryDir dir_;

@@ -3,8 +3,10 @@
 // GNOME (with_gnome.sh: Mutter, xdg-desktop-portal-gnome, US). Veilnote is the real thing: a
 // document window of the application, its Type menu's shortcuts pressed through the compositor
 // as from the user's keyboard, its typing service on the session's desktop. What is typed is read
-// back from another application, a text area in a process of its own.
+// back from another application, a text area in a process of its own. Before it, the typing
+// conformance set runs against the same session desktop.
 #include "../../ui/scripted_prompts.h"
+#include "../conformance.h"
 #include "../patient_clock.h"
 #include "key_presser.h"
 #include "veilnote/typing/session_desktop.h"
@@ -63,14 +65,79 @@ struct Target {
     }
 };
 
+bool isKde() {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("KDE");
+}
+
+bool waitForThePortal(const QDBusConnection& bus) {
+    return QTest::qWaitFor(
+        [&] {
+            return bus.interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.portal.Desktop"));
+        },
+        arrivalTimeoutMs);
+}
+
+// The Wayland desktop once it is up: KWin offers its window list once its workspace is up, a
+// little after its socket.
+std::unique_ptr<typing::Desktop> openWhenUp(const QDBusConnection& bus, typing::Clock& clock) {
+    std::unique_ptr<typing::Desktop> desktop;
+    if (!waitForThePortal(bus)) {
+        return desktop;
+    }
+    const bool up = QTest::qWaitFor(
+        [&] {
+            desktop = typing::openWaylandDesktop(bus, clock);
+            return !isKde() || desktop->listsApplications();
+        },
+        arrivalTimeoutMs);
+    if (!up) {
+        desktop.reset();
+    }
+    return desktop;
+}
+
+// GNOME lists no windows: the target says itself when it has the keyboard, Veilnote comes back
+// with a new window (no application may activate another), and the application before it is
+// "another application".
+typing::test::DesktopUnderTest gnome() {
+    using typing::test::TargetProcess;
+    typing::test::DesktopUnderTest desktop;
+    desktop.patience = {100, 5};
+    desktop.start = [](TargetProcess& target,
+                       const QString& appId) -> std::optional<typing::RunningApplication> {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LSAN_OPTIONS")); // killed, so it never checks for leaks
+        target.launch({appId}, QStringLiteral(VEILNOTE_TYPING_TARGET), {}, env);
+        if (!QTest::qWaitFor([&] { return target.hasKeyboard(); }, arrivalTimeoutMs)) {
+            return std::nullopt;
+        }
+        return typing::RunningApplication{0, 0, appId};
+    };
+    desktop.bringForward = [](TargetProcess& target, QWidget& own) {
+        own.hide();
+        own.show();
+        return QTest::qWaitFor([&] { return own.isActiveWindow() && !target.hasKeyboard(); },
+                               arrivalTimeoutMs);
+    };
+    desktop.gone = typing::RunningApplication{999999, 999999, QStringLiteral("gone")};
+    // In its key: the test installs no string table.
+    desktop.previousIdentifier = QStringLiteral("another application");
+    return desktop;
+}
+
 } // namespace
 
 class DesktopTypingTest : public QObject {
     Q_OBJECT
 
+public:
+    explicit DesktopTypingTest(KeyPresser& keyboard) : keyboard_(&keyboard) {}
+
+private:
     bool kde_ = false;
     QTemporaryDir dir_;
-    std::unique_ptr<KeyPresser> keyboard_;
+    KeyPresser* keyboard_;
     // The test's own look at the windows (KDE's window list), to play the user switching.
     std::unique_ptr<typing::Desktop> windows_;
     test::ScriptedPrompts prompts_;
@@ -199,28 +266,13 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("VeilnoteTests"));
         QCoreApplication::setApplicationName(QStringLiteral("desktop_typing_test"));
         QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
-        kde_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("KDE");
+        kde_ = isKde();
         QDBusConnection bus = QDBusConnection::sessionBus();
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return bus.interface()->isServiceRegistered(
-                             QStringLiteral("org.freedesktop.portal.Desktop"));
-                     },
-                     arrivalTimeoutMs),
-                 "the portal did not come up");
+        QVERIFY2(waitForThePortal(bus), "the portal did not come up");
         if (kde_) {
-            keyboard_ = typing::test::kwinKeyPresser();
-            // KWin offers its window list once its workspace is up, a little after its socket.
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    windows_ = typing::openWaylandDesktop(bus);
-                    return windows_->listsApplications();
-                },
-                arrivalTimeoutMs));
-        } else {
-            keyboard_ = typing::test::mutterKeyPresser(bus);
+            windows_ = openWhenUp(bus, clock_);
+            QVERIFY(windows_ != nullptr);
         }
-        QVERIFY2(keyboard_ != nullptr, "the compositor lets the test press no keys");
 
         typing_ = std::make_unique<TypingService>(typing::openSessionDesktop(bus, clock_), clock_);
         // Windows the test is done with close without asking.
@@ -294,7 +346,7 @@ private slots:
 
     // KDE's portal looks keys up in the first layout (German here) whatever the active one: with
     // US active, y and z would come out swapped, so nothing is typed. With German active, its
-    // umlauts and its AltGr characters arrive.
+    // umlauts and its AltGr characters arrive, but not those on Shift+AltGr.
     void kdeTypesOnlyWhatTheActiveLayoutReadsBack() {
         if (!kde_) {
             QSKIP("KDE only");
@@ -316,6 +368,11 @@ private slots:
         QCOMPARE(target_.received(), before);
 
         QVERIFY(setLayout(0)); // German
+        // Ł sits on Shift+AltGr, which KDE's portal does not press: it would come out as l.
+        selectLine(QStringLiteral("Łukasz"));
+        QVERIFY(pressShortcut(typing::test::key1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral("Ł")), arrivalTimeoutMs);
+        QCOMPARE(target_.received(), before);
         const QString german = QStringLiteral("Grüße, Äpfel: 5 € @ {}|~ yz");
         selectLine(german);
         QVERIFY(pressShortcut(typing::test::key1, 0));
@@ -374,5 +431,35 @@ private slots:
     }
 };
 
-QTEST_MAIN(DesktopTypingTest)
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!waitForThePortal(bus)) {
+        qCritical("the portal did not come up");
+        return 1;
+    }
+    // The user's keyboard, there before any application as on a real desktop: a headless
+    // compositor's seat has none (and no layout to tell) until a device has pressed a key.
+    const std::unique_ptr<KeyPresser> keyboard =
+        isKde() ? typing::test::kwinKeyPresser() : typing::test::mutterKeyPresser(bus);
+    if (keyboard == nullptr) {
+        qCritical("the compositor lets the test press no keys");
+        return 1;
+    }
+    // One desktop for the conformance set, kept for the whole program as Veilnote keeps its own.
+    typing::test::PatientClock clock;
+    const std::unique_ptr<typing::Desktop> desktop = openWhenUp(bus, clock);
+    if (desktop == nullptr) {
+        qCritical("the desktop did not come up");
+        return 1;
+    }
+    typing::test::TypingConformance conformance(
+        *desktop,
+        isKde() ? typing::test::listingWaylandDesktop(QLatin1String(ownIdentifier)) : gnome());
+    DesktopTypingTest editor(*keyboard);
+    const int failedConformance = QTest::qExec(&conformance, argc, argv);
+    const int failedEditor = QTest::qExec(&editor, argc, argv);
+    return failedConformance + failedEditor == 0 ? 0 : 1;
+}
 #include "desktop_typing_test.moc"

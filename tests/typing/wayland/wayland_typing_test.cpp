@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QProcessEnvironment>
 
 using namespace veilnote::typing;
 
@@ -23,30 +22,6 @@ std::unique_ptr<Desktop> openDesktop() {
     return openWaylandDesktop(QDBusConnection(QString()), patientClock());
 }
 
-// The target, passing for the application `appId`.
-std::optional<RunningApplication> startTarget(test::TargetProcess& target, const QString& appId) {
-    // It is killed, so it never checks for leaks: it can unwind the sanitizer's quick way.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("LSAN_OPTIONS"));
-    return target.start(appId, {appId}, QStringLiteral(VEILNOTE_TYPING_TARGET), {}, env);
-}
-
-test::DesktopUnderTest wlroots() {
-    test::DesktopUnderTest desktop;
-    desktop.patience = {100, 5};
-    desktop.start = startTarget;
-    desktop.bringForward = [](test::TargetProcess& target, QWidget&) {
-        return target.waitForFrontmost(QLatin1String(ownIdentifier)).has_value();
-    };
-    desktop.gone = RunningApplication{999999, 999999, QStringLiteral("gone")};
-    // Its window must be gone from the list before the next target is looked for.
-    desktop.afterStop = [](test::TargetProcess& target) {
-        QTRY_VERIFY(!target.find(QStringLiteral("typing_target")).has_value() &&
-                    !target.find(QStringLiteral("firefox")).has_value());
-    };
-    return desktop;
-}
-
 } // namespace
 
 // What only the wlroots desktop is tested for here.
@@ -58,19 +33,20 @@ public:
 
 private:
     Desktop* desktop_;
+    test::DesktopUnderTest under_ = test::listingWaylandDesktop(QLatin1String(ownIdentifier));
     std::unique_ptr<test::TargetProcess> target_;
 
 private slots:
     void initTestCase() {
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         QCOMPARE(desktop_->ownIdentifier(), QLatin1String(ownIdentifier));
-        target_ = std::make_unique<test::TargetProcess>(*desktop_, wlroots().patience);
+        target_ = std::make_unique<test::TargetProcess>(*desktop_, under_.patience);
     }
 
     void cleanup() {
         if (target_->running()) {
             target_->stop();
-            wlroots().afterStop(*target_);
+            under_.afterStop(*target_);
         }
     }
 
@@ -84,7 +60,7 @@ private slots:
         EventLoopClock clock;
         TypeActions actions(*desktop_, clock, tracker);
 
-        QVERIFY(startTarget(*target_, QStringLiteral("firefox")).has_value());
+        QVERIFY(under_.start(*target_, QStringLiteral("firefox")).has_value());
         QVERIFY(target_->waitForFrontmost(QLatin1String(ownIdentifier)).has_value());
         std::optional<TypeOutcome> outcome;
         actions.typeToBrowser(QStringLiteral("user@example.org"), FollowKey::tab,
@@ -101,7 +77,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QLatin1String(ownIdentifier));
     const std::unique_ptr<Desktop> desktop = openDesktop();
-    test::TypingConformance conformance(*desktop, wlroots());
+    test::TypingConformance conformance(*desktop,
+                                        test::listingWaylandDesktop(QLatin1String(ownIdentifier)));
     WaylandTypingTest own(*desktop);
     const int failedConformance = QTest::qExec(&conformance, argc, argv);
     const int failedOwn = QTest::qExec(&own, argc, argv);

@@ -1,6 +1,6 @@
 // A small client to type into: a text area that writes what it holds to a file after every
-// change. On Wayland it can pass for another application (a browser, say) by its app_id.
-// Usage: typing_target OUTPUT_FILE [APP_ID]
+// change, and says whether it has the keyboard. On Wayland it can pass for another application (a
+// browser, say) by its app_id. Usage: typing_target OUTPUT_FILE [APP_ID]
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -64,6 +64,21 @@ int main(int argc, char* argv[]) {
             settle.start();
         }
     });
+    // Where the desktop does not say which window has the keyboard (GNOME lists no windows), the
+    // target says it itself: a file beside the output exists while it has the keyboard.
+    const QString keyboardMarker = output + QStringLiteral(".keyboard");
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged,
+                     [&keyboardMarker](Qt::ApplicationState state) {
+                         QFile marker(keyboardMarker);
+                         if (state == Qt::ApplicationActive) {
+                             if (!marker.open(QIODevice::WriteOnly)) {
+                                 std::fprintf(stderr, "typing_target: cannot write %s\n",
+                                              qPrintable(keyboardMarker));
+                             }
+                         } else {
+                             QFile::remove(keyboardMarker);
+                         }
+                     });
     edit.show();
     edit.activateWindow();
     return QApplication::exec();
