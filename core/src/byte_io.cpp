@@ -78,4 +78,19 @@ bool MemorySink::prepareMore() {
     return true;
 }
 
+std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto piece = input.next({into + done, size - done});
+        if (piece.empty()) {
+            break;
+        }
+        if (piece.data() != into + done) {
+            std::copy(piece.begin(), piece.end(), into + done);
+        }
+        done += piece.size();
+    }
+    return done;
+}
+
 } // namespace veilnote

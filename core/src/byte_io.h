@@ -40,6 +40,9 @@ public:
     virtual bool prepareMore() { return false; }
 };
 
+// Up to `size` bytes off the input, copied to `into`; fewer only at the end of the input.
+std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size);
+
 class StreamSource final : public ByteSource {
 public:
     explicit StreamSource(std::istream& in) : in_(in) {}

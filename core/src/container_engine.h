@@ -19,4 +19,12 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
 DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
                                bool sinkIsSlow);
 
+void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                            std::string_view password, const StrongFormat& cost);
+
+// Reads the rest of a version 6 container whose version byte has been read and whose second
+// byte is `family`.
+DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
+                                     std::string_view password, bool sinkIsSlow);
+
 } // namespace veilnote

@@ -4,6 +4,7 @@
 #include "container_format.h"
 #include "crypto_primitives.h"
 #include "side_hasher.h"
+#include "strong_format.h"
 #include "veilnote/core/engine_tuning.h"
 #include "write_behind.h"
 
@@ -163,22 +164,6 @@ private:
     std::string& out_;
 };
 
-// Up to `size` bytes off the input, copied to `into`; fewer only at the end of the input.
-std::size_t readUpTo(ByteSource& input, unsigned char* into, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const auto piece = input.next({into + done, size - done});
-        if (piece.empty()) {
-            break;
-        }
-        if (piece.data() != into + done) {
-            std::copy(piece.begin(), piece.end(), into + done);
-        }
-        done += piece.size();
-    }
-    return done;
-}
-
 } // namespace
 
 DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
@@ -191,6 +176,9 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
     const std::uint8_t version = header[0];
     if (version < format::oldestReadable) {
         return statusTooOld;
+    }
+    if (version == strong::version) {
+        return decryptStrongContainer(header[1], input, output, password, sinkIsSlow);
     }
     if (version > format::newestReadable) {
         return statusTooNew;

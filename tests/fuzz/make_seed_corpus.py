@@ -82,3 +82,15 @@ write("cli_input", "show_file", cli([b"show", b"doc.vnote", b"--password-file", 
                                     b"nul\x00byte\n\xff\xfe\n"))
 write("cli_input", "help", cli([b"--help"], b""))
 write("cli_input", "unknown", cli([b"bogus", b"x", b"-q"], b"\n\n"))
+
+# The stronger format's target: records of a kind byte (0: a sealed chunk, 4: the last one; then
+# its number and its size, 65535 for a full chunk; 1: raw bytes, a count and the bytes).
+def chunk(index, size, last):
+    return bytes([4 if last else 0, index]) + struct.pack("<H", size)
+write("strong_container", "empty", chunk(0, 0, True))
+write("strong_container", "one", chunk(0, 100, True))
+write("strong_container", "three", chunk(0, 65535, False) + chunk(1, 65535, False)
+      + chunk(2, 7, True))
+write("strong_container", "swapped", chunk(1, 65535, False) + chunk(0, 65535, False)
+      + chunk(2, 7, True))
+write("strong_container", "raw_tail", chunk(0, 10, True) + b"\x01\x03abc")

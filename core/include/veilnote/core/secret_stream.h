@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,7 +69,34 @@ protected:
 void encryptStream(std::istream& input, std::uint64_t length, std::ostream& output,
                    std::string_view password);
 
-// Reads a container from `input` and appends its payload to `output` (which is not cleared).
+// The stronger container (version 6), opt-in: a memory-hard key (Argon2id at this cost) and
+// authenticated chunks, read in one pass. Readers of version 5 refuse it as too new.
+struct StrongFormat {
+    std::uint8_t lanes = 4;
+    std::uint32_t memoryKiB = 262144; // 256 MiB
+    std::uint32_t passes = 3;
+
+    friend bool operator==(const StrongFormat&, const StrongFormat&) = default;
+};
+
+// What the first bytes of a container say without a password: its version and, for the
+// stronger format, the cost its key was made at (also a cost no reader accepts, as it is).
+struct ContainerHeader {
+    std::uint8_t version = 0;
+    std::optional<StrongFormat> strong; // a whole version 6 header of this format and suite
+};
+// Enough of a container's start to describe it.
+inline constexpr std::size_t containerHeaderBytes = 76;
+// Nothing when there is not even a version byte.
+std::optional<ContainerHeader> describeContainer(const unsigned char* data, std::size_t size);
+
+// Writes a version 6 container, as encryptStream writes version 5. A cost out of the readable
+// range is refused as "error setting up cipher parameters" before anything is written.
+void encryptStreamStrong(std::istream& input, std::uint64_t length, std::ostream& output,
+                         std::string_view password, const StrongFormat& cost = {});
+
+// Reads a container of either version from `input` and appends its payload to `output` (which
+// is not cleared). A version 6 payload goes out chunk by chunk, each once it is verified.
 DecryptStatus decryptStream(std::istream& input, std::string& output, std::string_view password);
 
 // The same, handing the payload to a sink instead of a string.

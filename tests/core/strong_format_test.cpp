@@ -1,0 +1,337 @@
+// The stronger container (version 6) against an implementation of its own
+// (support/strong_reference.py: the reference Argon2 and python3-cryptography): each reads what
+// the other writes, and the engine refuses every damaged or hostile container without letting a
+// byte of an unverified chunk out.
+#include "raw_container.h"
+#include "veilnote/core/secret_buffer.h"
+#include "veilnote/core/secret_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace veilnote {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// Cheap enough for a test, and with two lanes, so the lanes' order is checked too.
+constexpr StrongFormat testCost{2, 64, 1};
+constexpr std::size_t chunk = 65536;
+
+const std::string password = "Pässwörd Łódź 42";
+
+std::string hexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::string patterned(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    }
+    return text;
+}
+
+class Reference {
+public:
+    Reference() {
+        char pattern[] = "/tmp/strong-reference-XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+    }
+    ~Reference() { fs::remove_all(dir_); }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    std::string seal(std::string_view payload, const StrongFormat& cost,
+                     const std::string& flaw = {}) {
+        write("in", payload);
+        std::vector<std::string> args{"seal",
+                                      hexOf(password),
+                                      "000102030405060708090a0b0c0d0e0f",
+                                      "f0e0d0c0b0a090807060504030201000",
+                                      std::to_string(cost.memoryKiB),
+                                      std::to_string(cost.passes),
+                                      std::to_string(cost.lanes),
+                                      path("in"),
+                                      path("out")};
+        if (!flaw.empty()) {
+            args.push_back(flaw);
+        }
+        EXPECT_EQ(run(args), 0);
+        return read("out");
+    }
+
+    // The payload, or nothing when the reference refuses the container.
+    std::optional<std::string> open(std::string_view container) {
+        write("in", container);
+        if (run({"open", hexOf(password), path("in"), path("out")}) != 0) {
+            return std::nullopt;
+        }
+        return read("out");
+    }
+
+private:
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    void write(const char* name, std::string_view bytes) const {
+        std::ofstream(path(name), std::ios::binary).write(bytes.data(), std::ssize(bytes));
+    }
+    std::string read(const char* name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static int run(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"/usr/bin/python3", VEILNOTE_STRONG_REFERENCE};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
+        for (std::string& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            return -1;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir_;
+};
+
+std::string sealed(std::string_view payload, const StrongFormat& cost = testCost) {
+    std::istringstream in{std::string(payload)};
+    std::ostringstream out;
+    encryptStreamStrong(in, payload.size(), out, password, cost);
+    return std::move(out).str();
+}
+
+// What a decryption let out, and how it ended.
+struct Opened {
+    std::optional<DecryptStatus> status; // none: an error was raised
+    std::optional<ContainerFault> fault;
+    std::string output;
+};
+
+Opened opened(const std::string& container, const std::string& with = password) {
+    struct Sink final : PayloadSink {
+        std::string bytes;
+        void write(const unsigned char* data, std::size_t size) override {
+            bytes.append(reinterpret_cast<const char*>(data), size);
+        }
+    } sink;
+    Opened result;
+    std::istringstream in(container);
+    try {
+        result.status = decryptStream(in, sink, with);
+    } catch (const ContainerError& error) {
+        result.fault = error.fault();
+    }
+    result.output = sink.bytes;
+    return result;
+}
+
+const std::size_t payloadSizes[] = {0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 100};
+
+TEST(StrongFormat, TheEngineReadsWhatTheReferenceWrites) {
+    Reference reference;
+    for (const std::size_t size : payloadSizes) {
+        const std::string payload = patterned(size);
+        const Opened result = opened(reference.seal(payload, testCost));
+        EXPECT_EQ(result.status, std::optional(statusOk)) << size;
+        EXPECT_EQ(result.output, payload) << size;
+    }
+}
+
+TEST(StrongFormat, TheReferenceReadsWhatTheEngineWrites) {
+    Reference reference;
+    for (const std::size_t size : payloadSizes) {
+        const std::string payload = patterned(size);
+        const std::string container = sealed(payload);
+        EXPECT_EQ(container.size(), 76 + (size == 0 ? 1 : (size + chunk - 1) / chunk) * 16 + size)
+            << size;
+        EXPECT_EQ(reference.open(container), std::optional(payload)) << size;
+    }
+}
+
+TEST(StrongFormat, EveryWriteHasItsOwnSaltAndNonce) {
+    const std::string first = sealed("same");
+    const std::string second = sealed("same");
+    EXPECT_NE(first.substr(12, 32), second.substr(12, 32));
+    EXPECT_EQ(first.substr(0, 12), second.substr(0, 12));
+}
+
+TEST(StrongFormat, TheBufferInterfaceReadsItToo) {
+    const std::string container = sealed("a note");
+    const auto* data = reinterpret_cast<const unsigned char*>(container.data());
+    for (const auto& [with, expected] :
+         {std::pair{password, statusOk}, std::pair{std::string("wrong"), statusMismatch}}) {
+        std::int32_t status = statusMismatch;
+        std::size_t length = 0;
+        unsigned char* plain =
+            decryptFromBuffer(data, container.size(), with.c_str(), &status, &length);
+        EXPECT_EQ(status, expected);
+        if (expected == statusOk) {
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(plain), length), "a note");
+        } else {
+            EXPECT_EQ(plain, nullptr);
+        }
+        std::free(plain);
+    }
+}
+
+TEST(StrongFormat, AWrongPasswordIsAMismatch) {
+    const Opened result = opened(sealed(patterned(10)), "pässwörd łódź 42");
+    EXPECT_EQ(result.status, std::optional(statusMismatch));
+    EXPECT_TRUE(result.output.empty());
+}
+
+// Three chunks (64 KiB, 64 KiB, 100 bytes); each row damages the container its way. Whatever
+// comes out must be whole verified chunks from the start of the payload.
+TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
+    Reference reference;
+    const std::string payload = patterned(2 * chunk + 100);
+    const std::string good = sealed(payload);
+    const std::size_t stored = chunk + 16;
+    const std::size_t body = 76;
+    auto flipped = [&](std::size_t at) {
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        return damaged;
+    };
+    struct Row {
+        const char* name;
+        std::string container;
+        std::optional<DecryptStatus> status; // none: an error
+    };
+    const std::vector<Row> rows = {
+        {"version", flipped(0), statusTooNew}, // 7
+        {"family", flipped(1), statusTooNew},
+        {"suite", flipped(2), statusTooNew},
+        {"lanes", flipped(3), statusMismatch},
+        {"memory", flipped(5), statusMismatch},
+        {"passes", flipped(8), std::nullopt}, // 0 passes: out of range
+        {"salt", flipped(20), statusMismatch},
+        {"nonce", flipped(30), statusMismatch},
+        {"header tag", flipped(50), statusMismatch},
+        {"first chunk's text", flipped(body + 10), statusMismatch},
+        {"first chunk's tag", flipped(body + stored - 1), statusMismatch},
+        {"last chunk's text", flipped(body + 2 * stored + 5), statusMismatch},
+        {"last chunk's tag", flipped(good.size() - 1), statusMismatch},
+        {"middle chunk removed", good.substr(0, body + stored) + good.substr(body + 2 * stored),
+         statusMismatch},
+        {"chunks swapped",
+         good.substr(0, body) + good.substr(body + stored, stored) + good.substr(body, stored) +
+             good.substr(body + 2 * stored),
+         statusMismatch},
+        {"cut at a chunk's end", good.substr(0, body + 2 * stored), statusMismatch},
+        {"cut inside a chunk", good.substr(0, body + stored + 1000), statusMismatch},
+        {"cut inside a tag", good.substr(0, good.size() - 3), statusMismatch},
+        {"cut after the header", good.substr(0, body), statusMismatch},
+        {"cut inside the header", good.substr(0, 40), std::nullopt},
+        {"a byte appended", good + "x", statusMismatch},
+        {"a chunk appended", good + good.substr(body, stored), statusMismatch},
+        {"no chunk flagged last", reference.seal(payload, testCost, "no-last"), statusMismatch},
+        {"the first chunk flagged last", reference.seal(payload, testCost, "early-last"),
+         statusMismatch},
+        // Two full chunks, then an empty one flagged last: the payload's own prefix.
+        {"an empty chunk after full ones",
+         reference.seal(patterned(2 * chunk), testCost, "empty-tail"), statusMismatch},
+    };
+    for (const Row& row : rows) {
+        const Opened result = opened(row.container);
+        EXPECT_EQ(result.status, row.status) << row.name;
+        EXPECT_EQ(result.output.size() % chunk, 0u) << row.name;
+        EXPECT_EQ(result.output, payload.substr(0, result.output.size())) << row.name;
+        EXPECT_EQ(reference.open(row.container), std::nullopt) << row.name;
+    }
+}
+
+// A header asking for more than a reader grants is refused before the key derivation takes
+// memory or time: none of these would finish quickly otherwise.
+TEST(StrongFormat, HostileCostsAreRefusedAtOnce) {
+    const std::string good = sealed("x");
+    auto withCost = [&](std::uint8_t lanes, std::uint32_t memory, std::uint32_t passes) {
+        std::string container = good;
+        container[3] = static_cast<char>(lanes);
+        for (std::size_t i = 0; i < 4; ++i) {
+            container[4 + i] = static_cast<char>(memory >> (8 * i));
+            container[8 + i] = static_cast<char>(passes >> (8 * i));
+        }
+        return container;
+    };
+    const struct {
+        const char* name;
+        std::string container;
+    } rows[] = {
+        {"4 GiB and 1 KiB", withCost(4, 4194305, 3)},
+        {"no passes", withCost(4, 65536, 0)},
+        {"17 passes", withCost(4, 65536, 17)},
+        {"no lanes", withCost(0, 65536, 3)},
+        {"17 lanes", withCost(17, 65536, 3)},
+        {"less than 8 KiB a lane", withCost(16, 127, 1)},
+        {"all of it", withCost(255, 0xFFFFFFFF, 0xFFFFFFFF)},
+    };
+    for (const auto& row : rows) {
+        const Opened result = opened(row.container);
+        EXPECT_EQ(result.status, std::nullopt) << row.name;
+        EXPECT_EQ(result.fault, std::optional(ContainerFault::invalidHeader)) << row.name;
+    }
+}
+
+TEST(StrongFormat, TheWriterRefusesWhatNoReaderWouldRead) {
+    for (const StrongFormat cost : {StrongFormat{0, 64, 1}, StrongFormat{1, 4, 1},
+                                    StrongFormat{1, 64, 0}, StrongFormat{17, 1024, 1}}) {
+        std::istringstream in("x");
+        std::ostringstream out;
+        try {
+            encryptStreamStrong(in, 1, out, password, cost);
+            ADD_FAILURE() << "accepted " << int(cost.lanes) << " " << cost.memoryKiB;
+        } catch (const ContainerError& error) {
+            EXPECT_EQ(error.fault(), ContainerFault::keyDerivation);
+        }
+        EXPECT_TRUE(out.str().empty());
+    }
+    // An input shorter or longer than declared.
+    for (const std::uint64_t declared : {0u, 5u, 7u, 70000u}) {
+        std::istringstream in("123456");
+        std::ostringstream out;
+        try {
+            encryptStreamStrong(in, declared, out, password, testCost);
+            ADD_FAILURE() << declared;
+        } catch (const ContainerError& error) {
+            EXPECT_EQ(error.fault(), ContainerFault::wrongLength) << declared;
+        }
+    }
+}
+
+} // namespace
+} // namespace veilnote
