@@ -15,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -139,9 +140,37 @@ void runFileCommand(const Options& options) {
         fail(exitPassword, localized(keys::emptyPassword));
     }
     const auto existing = options.force ? os::ExistingOutput::replace : os::ExistingOutput::keep;
-    finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing)
+    const std::optional<StrongFormat> strong =
+        options.format == 6 ? std::optional(StrongFormat{}) : std::nullopt;
+    finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing, strong)
                    : decryptFileTo(options.input, output, password, nullptr, existing),
            options, output);
+}
+
+// What a container's header says, without its password.
+void runInfo(const Options& options) {
+    checkInput(options);
+    QFile input(options.input);
+    if (!input.open(QIODevice::ReadOnly)) {
+        fail(exitNoInput, options.input + QStringLiteral(": ") + input.errorString());
+    }
+    const QByteArray head = input.read(static_cast<qint64>(containerHeaderBytes));
+    const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
+                                          static_cast<std::size_t>(head.size()));
+    if (!header) {
+        fail(exitWrongPassword, options.input + QStringLiteral(": empty, not a container"));
+    }
+    std::printf("version: %u\n", unsigned{header->version});
+    if (header->strong) {
+        std::printf("suite: Argon2id, HKDF-SHA-256, ChaCha20-Poly1305 in 64 KiB chunks\n"
+                    "memory: %u KiB\npasses: %u\nlanes: %u\n",
+                    header->strong->memoryKiB, header->strong->passes,
+                    unsigned{header->strong->lanes});
+    } else if (header->version == 4 || header->version == 5) {
+        std::printf("suite: PBKDF2-HMAC-SHA1 (1000 rounds), AES-256-CBC, SHA-256\n");
+    } else {
+        std::printf("suite: unknown; this version of Veilnote cannot read it\n");
+    }
 }
 
 // Writes the document under a new password, in place and in one step: the file is either
@@ -209,6 +238,8 @@ int main(int argc, char* argv[]) {
             runShow(options);
         } else if (options.command == QLatin1String("passwd")) {
             runPasswd(options);
+        } else if (options.command == QLatin1String("info")) {
+            runInfo(options);
         } else {
             runFileCommand(options);
         }

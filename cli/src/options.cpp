@@ -35,12 +35,14 @@ Request parseArguments(const QStringList& arguments) {
     const QCommandLineOption newPasswordFd(QStringLiteral("new-password-fd"),
                                            QStringLiteral("New password descriptor"),
                                            QStringLiteral("N"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Container format"),
+                                    QStringLiteral("N"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Help"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Version"));
-    parser.addOptions(
-        {output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd, help, version});
+    parser.addOptions({output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd,
+                       format, help, version});
     if (!parser.parse(arguments)) {
         fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
     }
@@ -61,7 +63,7 @@ Request parseArguments(const QStringList& arguments) {
     options.input = positional[1];
     if (options.command != QLatin1String("encrypt") &&
         options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
-        options.command != QLatin1String("passwd")) {
+        options.command != QLatin1String("passwd") && options.command != QLatin1String("info")) {
         fail(exitUsage, QStringLiteral("unknown command '%1' (see --help)").arg(options.command));
     }
     options.output = parser.value(output);
@@ -92,6 +94,20 @@ Request parseArguments(const QStringList& arguments) {
     if ((options.command == QLatin1String("show") || passwd) && !options.output.isEmpty()) {
         fail(exitUsage,
              QStringLiteral("%1 writes no output file; -o does not apply").arg(options.command));
+    }
+    if (parser.isSet(format)) {
+        if (options.command != QLatin1String("encrypt")) {
+            fail(exitUsage, QStringLiteral("--format is for encrypt only"));
+        }
+        const QString value = parser.value(format);
+        if (value != QLatin1String("5") && value != QLatin1String("6")) {
+            fail(exitUsage, QStringLiteral("--format is 5 or 6"));
+        }
+        options.format = value.toInt();
+    }
+    if (options.command == QLatin1String("info") &&
+        (!options.output.isEmpty() || options.passwordFile || options.passwordFd)) {
+        fail(exitUsage, QStringLiteral("info reads no password and writes no output file"));
     }
     return {Request::run, options};
 }

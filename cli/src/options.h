@@ -10,7 +10,7 @@
 namespace veilnote::cli {
 
 struct Options {
-    QString command; // encrypt, decrypt, show or passwd
+    QString command; // encrypt, decrypt, show, passwd or info
     QString input;
     QString output;
     bool force = false;
@@ -18,6 +18,7 @@ struct Options {
     std::optional<int> passwordFd;
     std::optional<QString> newPasswordFile; // passwd only
     std::optional<int> newPasswordFd;
+    int format = 5; // encrypt only: 5, or 6 for the stronger format
 };
 
 // What the command line asks for: a command with its options, or only the help or the version.

@@ -12,6 +12,7 @@ SYNOPSIS
     veilnote-cli [OPTIONS] decrypt FILE.sdat
     veilnote-cli [OPTIONS] show DOCUMENT
     veilnote-cli [OPTIONS] passwd DOCUMENT
+    veilnote-cli info FILE
     veilnote-cli --help | --version
 
 DESCRIPTION
@@ -22,7 +23,8 @@ DESCRIPTION
 COMMANDS
     encrypt FILE
         Encrypts FILE into FILE.sdat beside it (report.pdf -> report.pdf.sdat).
-        The password is asked twice.
+        The password is asked twice. With --format 6 the container is of the
+        stronger format.
     decrypt FILE.sdat
         Decrypts a container back into the file it came from, named without its
         last extension (archive.tar.sdat -> archive.tar).
@@ -32,6 +34,9 @@ COMMANDS
         Writes a document under a new password, in place and in one step. The
         current password comes as for the other commands; the new one is asked
         twice, or read with --new-password-file or --new-password-fd.
+    info FILE
+        Prints what a container's header says, without asking for its
+        password: its version and, for format 6, how its key is made.
 
 OPTIONS
     -o, --output PATH
@@ -48,6 +53,12 @@ OPTIONS
         passwd only: the new password, from the first line of PATH or the next
         line of N. Both passwords may come from one descriptor, the current
         one on the first line and the new one on the second.
+    --format N
+        encrypt only: 5 (the default) or 6. Format 6 makes the key with
+        Argon2id (256 MiB of memory, 3 passes, 4 lanes), which makes guessing
+        passwords far slower, and authenticates the data in 64 KiB chunks. It
+        opens only in this version of Veilnote and later; older ones refuse
+        it as written by a newer version.
     -h, --help
         Prints this text.
     -v, --version
@@ -63,8 +74,11 @@ OUTPUT
     The output appears only when the whole operation has succeeded; a failed or
     interrupted run leaves no partial file and never touches an existing one.
     Decrypting to a pipe or a device (-o /dev/stdout), and show, check the whole
-    container first and write only when it has checked out. Memory use does not
-    grow with the size of the file.
+    container first and write only when it has checked out; a format 6
+    container goes to a pipe in one pass, each 64 KiB chunk once it has checked
+    out, so a damaged one may have let out the chunks before the damage (and
+    the exit status says it is damaged). Memory use does not grow with the size
+    of the file.
 
     A symbolic link at the output path is followed only when it belongs to you
     (or to root); one planted by another user, or one that leads nowhere, is
@@ -87,6 +101,7 @@ EXIT STATUS
 
 EXAMPLES
     veilnote-cli encrypt report.pdf
+    veilnote-cli --format 6 encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
     printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote

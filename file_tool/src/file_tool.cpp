@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace veilnote {
 namespace {
@@ -177,6 +178,15 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     return result;
 }
 
+// Whether the file holds a container of the stronger format, by its first two bytes, read
+// without moving the offset the operation reads from.
+bool isStrongContainer(const QFile& input) {
+    unsigned char head[containerHeaderBytes] = {};
+    const ssize_t got = ::pread(input.handle(), head, sizeof head, 0);
+    const auto header = describeContainer(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+    return header && header->strong;
+}
+
 } // namespace
 
 QString encryptedPathFor(const QString& input) {
@@ -196,21 +206,27 @@ std::optional<QString> decryptedPathFor(const QString& input) {
 
 FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPath,
                               const QString& password, FileToolProgress* progress,
-                              os::ExistingOutput existing) {
-    return runFileOperation(inputPath, outputPath, progress, existing,
-                            [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool) {
-                                const Utf8Secret key(password);
-                                std::istream plain(&in);
-                                std::ostream container(&out);
-                                try {
-                                    encryptStream(plain, static_cast<std::uint64_t>(input.size()),
-                                                  container, std::string_view(key.c_str()));
-                                } catch (const std::exception& error) {
-                                    return outcome(FileToolOutcome::encryptionFailed,
-                                                   QString::fromUtf8(error.what()));
-                                }
-                                return outcome(FileToolOutcome::written);
-                            });
+                              os::ExistingOutput existing,
+                              const std::optional<StrongFormat>& strong) {
+    return runFileOperation(
+        inputPath, outputPath, progress, existing,
+        [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool) {
+            const Utf8Secret key(password);
+            std::istream plain(&in);
+            std::ostream container(&out);
+            const auto length = static_cast<std::uint64_t>(input.size());
+            try {
+                if (strong) {
+                    encryptStreamStrong(plain, length, container, std::string_view(key.c_str()),
+                                        *strong);
+                } else {
+                    encryptStream(plain, length, container, std::string_view(key.c_str()));
+                }
+            } catch (const std::exception& error) {
+                return outcome(FileToolOutcome::encryptionFailed, QString::fromUtf8(error.what()));
+            }
+            return outcome(FileToolOutcome::written);
+        });
 }
 
 FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPath,
@@ -221,8 +237,17 @@ FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPat
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool inPlace) {
             const Utf8Secret key(password);
             // A file is put in place only once complete, so one pass suffices for it.
-            return inPlace ? decryptVerified(input, in, out, key, false, progress)
-                           : decryptOnce(in, out, key);
+            if (!inPlace) {
+                return decryptOnce(in, out, key);
+            }
+            // The stronger format lets out only verified chunks: one pass, and those before a
+            // damage go out too (the outcome still says it is damaged).
+            if (isStrongContainer(input)) {
+                FileToolOutcome result = decryptOnce(in, out, key);
+                (void)out.drain(); // a refusal shows in the outcome the streams give
+                return result;
+            }
+            return decryptVerified(input, in, out, key, false, progress);
         });
 }
 

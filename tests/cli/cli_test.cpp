@@ -549,13 +549,64 @@ TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {
     EXPECT_TRUE(r.err.contains("--password-fd"));
 }
 
+// The stronger format: written on request, described without a password, read back, and sent
+// to a pipe in one pass, each chunk once verified.
+TEST_F(Cli, TheStrongerFormatOnRequest) {
+    const QByteArray text = QByteArray("chunked text ").repeated(12000); // three chunks
+    put("notes.txt", text);
+    ASSERT_EQ(withPassword("pw", {"--format", "6", "encrypt", "notes.txt"}).exitCode, 0);
+    const QByteArray container = read("notes.txt.sdat");
+    EXPECT_EQ(container.left(3), QByteArray("\x06\x56\x01", 3));
+
+    CliRun r = run({"info", "notes.txt.sdat"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* line :
+         {"version: 6\n", "Argon2id", "memory: 262144 KiB\n", "passes: 3\n", "lanes: 4\n"}) {
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line << r.out.toStdString();
+    }
+    r = withPassword("pw", {"decrypt", "notes.txt.sdat", "-o", "back.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(read("back.txt"), text);
+
+    // Damage in the last chunk: the two chunks before it have gone out, and the run fails as
+    // for any damage.
+    QByteArray damaged = container;
+    damaged[damaged.size() - 5] = static_cast<char>(damaged[damaged.size() - 5] ^ 1);
+    put("damaged.sdat", damaged);
+    r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "damaged.sdat"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out.toUtf8(), text.left(qsizetype{2} * 65536));
+    r = withPassword("wrong", {"decrypt", "-o", "/dev/stdout", "notes.txt.sdat"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+
+    put("plain.txt", "x");
+    ASSERT_EQ(withPassword("pw", {"encrypt", "plain.txt"}).exitCode, 0);
+    r = run({"info", "plain.txt.sdat"});
+    EXPECT_TRUE(r.out.startsWith("version: 5\n")) << r.out.toStdString();
+
+    const QStringList before = files();
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* message;
+    } misuses[] = {
+        {"format 7", {"--format", "7", "encrypt", "notes.txt"}, "--format is 5 or 6"},
+        {"format for decrypt", {"--format", "6", "decrypt", "notes.txt.sdat"}, "encrypt only"},
+        {"info with a password", {"--password-fd", "0", "info", "notes.txt.sdat"}, "no password"},
+    };
+    for (const auto& misuse : misuses) {
+        expectRefused(misuse.name, run(misuse.arguments), 64, misuse.message, before);
+    }
+}
+
 TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     const CliRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* part :
          {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT", "passwd DOCUMENT",
-          "--password-file", "--password-fd", "--new-password-file", "--new-password-fd", "--force",
-          "EXIT STATUS"}) {
+          "info FILE", "--format", "--password-file", "--password-fd", "--new-password-file",
+          "--new-password-fd", "--force", "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
 }

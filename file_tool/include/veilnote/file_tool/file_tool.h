@@ -5,6 +5,7 @@
 // first, so that nothing of an unverified payload ever goes out.
 #pragma once
 
+#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/outcome.h"
 #include "veilnote/os/output_file.h"
 
@@ -44,9 +45,12 @@ struct FileToolOutcome : Outcome {
 
 // Both leave the previous file at `output` untouched unless they return `written`. The output
 // follows the rules of os::OutputFile; `existing` says whether a file there may be replaced.
+// With `strong` the container is of the stronger format (version 6) at that cost. A version 6
+// container decrypted to a device or a pipe goes out in one pass, each chunk once verified.
 FileToolOutcome encryptFileTo(const QString& input, const QString& output, const QString& password,
                               FileToolProgress* progress = nullptr,
-                              os::ExistingOutput existing = os::ExistingOutput::replace);
+                              os::ExistingOutput existing = os::ExistingOutput::replace,
+                              const std::optional<StrongFormat>& strong = std::nullopt);
 FileToolOutcome decryptFileTo(const QString& input, const QString& output, const QString& password,
                               FileToolProgress* progress = nullptr,
                               os::ExistingOutput existing = os::ExistingOutput::replace);
