@@ -12,7 +12,9 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +117,58 @@ void decryptStreamBench(benchmark::State& state) {
     setBytes(state, size);
 }
 
+// The stronger format's chunks, at a key cost too small to count: the key is measured apart.
+constexpr veilnote::StrongFormat cheapKey{1, 8, 1};
+
+void encryptStreamStrongBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    for (auto _ : state) {
+        MemoryInput input(data);
+        std::istream in(&input);
+        Discard discard;
+        std::ostream out(&discard);
+        veilnote::encryptStreamStrong(in, size, out, "benchmark password", cheapKey);
+    }
+    setBytes(state, size);
+}
+
+void decryptStreamStrongBench(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto data = randomData(size);
+    MemoryInput plain(data);
+    std::istream plainIn(&plain);
+    std::ostringstream sealed;
+    veilnote::encryptStreamStrong(plainIn, size, sealed, "benchmark password", cheapKey);
+    const std::string container = std::move(sealed).str();
+    const std::vector<unsigned char> bytes(container.begin(), container.end());
+    for (auto _ : state) {
+        MemoryInput input(bytes);
+        std::istream in(&input);
+        Discard discard;
+        if (veilnote::decryptStream(in, discard, "benchmark password") != 0) {
+            state.SkipWithError("decryption failed");
+        }
+    }
+    setBytes(state, size);
+}
+
+// Opening a one-byte container at the stronger format's default cost: the key derivation.
+void strongKeyDerivation(benchmark::State& state) {
+    std::istringstream plainIn("x");
+    std::ostringstream sealed;
+    veilnote::encryptStreamStrong(plainIn, 1, sealed, "benchmark password");
+    const std::string container = std::move(sealed).str();
+    for (auto _ : state) {
+        std::istringstream in(container);
+        std::string out;
+        if (veilnote::decryptStream(in, out, "benchmark password") != 0) {
+            state.SkipWithError("decryption failed");
+        }
+    }
+    state.SetLabel("Argon2id, 256 MiB, 3 passes, 4 lanes");
+}
+
 void rawAes(benchmark::State& state, int encrypt) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const auto data = randomData(size);
@@ -178,6 +232,9 @@ BENCHMARK(encryptToBufferBench)->Apply(documentSizes);
 BENCHMARK(decryptFromBufferBench)->Apply(documentSizes);
 BENCHMARK(encryptStreamBench)->Apply(fileSizes);
 BENCHMARK(decryptStreamBench)->Apply(fileSizes);
+BENCHMARK(encryptStreamStrongBench)->Apply(fileSizes);
+BENCHMARK(decryptStreamStrongBench)->Apply(fileSizes);
+BENCHMARK(strongKeyDerivation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(rawAesEncrypt)->Apply(fileSizes);
 BENCHMARK(rawAesDecrypt)->Apply(fileSizes);
 BENCHMARK(rawSha256)->Apply(fileSizes);
