@@ -86,41 +86,25 @@ protected:
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
 };
 
-void encryptStreamBench(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const auto data = randomData(size);
-    for (auto _ : state) {
-        MemoryInput input(data);
-        std::istream in(&input);
-        Discard discard;
-        std::ostream out(&discard);
-        veilnote::encryptStream(in, size, out, "benchmark password");
-    }
-    setBytes(state, size);
-}
-
-void decryptStreamBench(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const auto data = randomData(size);
-    std::size_t containerLength = 0;
-    std::unique_ptr<unsigned char, FreeBlock> container(
-        encryptToBuffer(data.data(), data.size(), "benchmark password", &containerLength));
-    const std::vector<unsigned char> bytes(container.get(), container.get() + containerLength);
-    for (auto _ : state) {
-        MemoryInput input(bytes);
-        std::istream in(&input);
-        Discard discard;
-        if (veilnote::decryptStream(in, discard, "benchmark password") != 0) {
-            state.SkipWithError("decryption failed");
-        }
-    }
-    setBytes(state, size);
-}
-
+constexpr const char* benchPassword = "benchmark password";
 // The stronger format's chunks, at a key cost too small to count: the key is measured apart.
 constexpr veilnote::StrongFormat cheapKey{1, 8, 1};
 
-void encryptStreamStrongBench(benchmark::State& state) {
+// A container for `data`, in the stronger format when `strong`.
+std::vector<unsigned char> containerFor(const std::vector<unsigned char>& data, bool strong) {
+    MemoryInput plain(data);
+    std::istream in(&plain);
+    std::ostringstream sealed;
+    if (strong) {
+        veilnote::encryptStreamStrong(in, data.size(), sealed, benchPassword, cheapKey);
+    } else {
+        veilnote::encryptStream(in, data.size(), sealed, benchPassword);
+    }
+    const std::string bytes = std::move(sealed).str();
+    return {bytes.begin(), bytes.end()};
+}
+
+void encryptStreamEach(benchmark::State& state, bool strong) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const auto data = randomData(size);
     for (auto _ : state) {
@@ -128,41 +112,52 @@ void encryptStreamStrongBench(benchmark::State& state) {
         std::istream in(&input);
         Discard discard;
         std::ostream out(&discard);
-        veilnote::encryptStreamStrong(in, size, out, "benchmark password", cheapKey);
+        if (strong) {
+            veilnote::encryptStreamStrong(in, size, out, benchPassword, cheapKey);
+        } else {
+            veilnote::encryptStream(in, size, out, benchPassword);
+        }
     }
     setBytes(state, size);
 }
 
-void decryptStreamStrongBench(benchmark::State& state) {
+void decryptStreamEach(benchmark::State& state, bool strong) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    const auto data = randomData(size);
-    MemoryInput plain(data);
-    std::istream plainIn(&plain);
-    std::ostringstream sealed;
-    veilnote::encryptStreamStrong(plainIn, size, sealed, "benchmark password", cheapKey);
-    const std::string container = std::move(sealed).str();
-    const std::vector<unsigned char> bytes(container.begin(), container.end());
+    const std::vector<unsigned char> bytes = containerFor(randomData(size), strong);
     for (auto _ : state) {
         MemoryInput input(bytes);
         std::istream in(&input);
         Discard discard;
-        if (veilnote::decryptStream(in, discard, "benchmark password") != 0) {
+        if (veilnote::decryptStream(in, discard, benchPassword) != 0) {
             state.SkipWithError("decryption failed");
         }
     }
     setBytes(state, size);
+}
+
+void encryptStreamBench(benchmark::State& state) {
+    encryptStreamEach(state, false);
+}
+void decryptStreamBench(benchmark::State& state) {
+    decryptStreamEach(state, false);
+}
+void encryptStreamStrongBench(benchmark::State& state) {
+    encryptStreamEach(state, true);
+}
+void decryptStreamStrongBench(benchmark::State& state) {
+    decryptStreamEach(state, true);
 }
 
 // Opening a one-byte container at the stronger format's default cost: the key derivation.
 void strongKeyDerivation(benchmark::State& state) {
     std::istringstream plainIn("x");
     std::ostringstream sealed;
-    veilnote::encryptStreamStrong(plainIn, 1, sealed, "benchmark password");
+    veilnote::encryptStreamStrong(plainIn, 1, sealed, benchPassword);
     const std::string container = std::move(sealed).str();
     for (auto _ : state) {
         std::istringstream in(container);
         std::string out;
-        if (veilnote::decryptStream(in, out, "benchmark password") != 0) {
+        if (veilnote::decryptStream(in, out, benchPassword) != 0) {
             state.SkipWithError("decryption failed");
         }
     }

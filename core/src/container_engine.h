@@ -25,6 +25,6 @@ void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& o
 // Reads the rest of a version 6 container whose version byte has been read and whose second
 // byte is `family`.
 DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
-                                     std::string_view password, bool sinkIsSlow);
+                                     std::string_view password);
 
 } // namespace veilnote

@@ -178,7 +178,7 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
         return statusTooOld;
     }
     if (version == strong::version) {
-        return decryptStrongContainer(header[1], input, output, password, sinkIsSlow);
+        return decryptStrongContainer(header[1], input, output, password);
     }
     if (version > format::newestReadable) {
         return statusTooNew;

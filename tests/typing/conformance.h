@@ -90,9 +90,10 @@ private:
     // The text without the characters the desktop says it cannot type (those of the active
     // layout only, for a portal); the rest must arrive exactly.
     QString typable(const QString& text) const {
-        const std::u32string missing = desktop_->untypable(unicodeScalars(text));
+        const std::u32string scalars = unicodeScalars(text);
+        const std::u32string missing = desktop_->untypable(scalars);
         std::u32string kept;
-        for (const char32_t scalar : unicodeScalars(text)) {
+        for (const char32_t scalar : scalars) {
             if (missing.find(scalar) == std::u32string::npos) {
                 kept.push_back(scalar);
             }
