@@ -5,6 +5,8 @@
 
 #include "container_engine.h"
 #include "container_format.h"
+#include "held_key.h"
+#include "strong_format.h"
 
 #include <openssl/crypto.h>
 
@@ -51,6 +53,15 @@ std::size_t containerCapacityFor(std::size_t payload) {
     constexpr std::size_t overhead = format::headerSize + format::saltSize +
                                      format::lengthFieldSize + 1 + format::mostFiller +
                                      format::digestSize + format::blockSize;
+    return payload > SIZE_MAX - overhead ? 0 : payload + overhead;
+}
+
+// The same for a version 6 container: its header, and a tag for every chunk (an empty payload
+// has one empty chunk).
+std::size_t strongCapacityFor(std::size_t payload) {
+    const std::size_t chunks =
+        payload == 0 ? 1 : payload / strong::chunkSize + (payload % strong::chunkSize != 0);
+    const std::size_t overhead = strong::headerSize + chunks * strong::chunkTagSize;
     return payload > SIZE_MAX - overhead ? 0 : payload + overhead;
 }
 
@@ -121,6 +132,12 @@ extern "C" unsigned char* encryptToBuffer(const unsigned char* data, size_t leng
 extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t length,
                                             const char* password, int32_t* status,
                                             size_t* outLength) {
+    return decryptFromBufferKeepingKey(data, length, password, status, outLength, nullptr);
+}
+
+extern "C" unsigned char* decryptFromBufferKeepingKey(const unsigned char* data, size_t length,
+                                                      const char* password, int32_t* status,
+                                                      size_t* outLength, HeldKey** key) {
     using namespace veilnote;
     if (data == nullptr || password == nullptr || status == nullptr || outLength == nullptr) {
         return nullptr;
@@ -134,14 +151,61 @@ extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t le
         BlockSink sink(block.get(), length);
         PlaintextGuard guard(block, sink);
 
-        *status = decryptContainer(container, sink, std::string_view(password), false);
+        std::unique_ptr<HeldKey> held;
+        *status = decryptContainer(container, sink, std::string_view(password), false,
+                                   key != nullptr ? &held : nullptr);
         if (*status != statusOk) {
             return nullptr;
         }
         *outLength = sink.size();
+        if (key != nullptr) {
+            *key = held.release();
+        }
         return guard.release();
     } catch (...) {
         *status = statusError;
         return nullptr;
     }
+}
+
+extern "C" HeldKey* deriveHeldKey(const char* password, uint32_t memoryKiB, uint32_t passes,
+                                  uint32_t lanes) {
+    using namespace veilnote;
+    if (password == nullptr || lanes > strong::mostLanes) {
+        return nullptr;
+    }
+    try {
+        const StrongFormat cost{static_cast<std::uint8_t>(lanes), memoryKiB, passes};
+        return strong::holdNewKey(std::string_view(password), cost).release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" unsigned char* encryptToBufferWithKey(const unsigned char* data, size_t length,
+                                                 const HeldKey* key, size_t* outLength) {
+    using namespace veilnote;
+    if (data == nullptr || key == nullptr || outLength == nullptr) {
+        return nullptr;
+    }
+    try {
+        const std::size_t capacity = strongCapacityFor(length);
+        MallocBlock block = capacity == 0 ? nullptr : allocateBlock(capacity);
+        if (!block) {
+            return nullptr;
+        }
+        MemorySource plain(data, length);
+        MemorySink container(block.get(), capacity);
+
+        writeStrongContainer(plain, length, container, *key);
+
+        *outLength = container.written();
+        return block.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" void releaseHeldKey(HeldKey* key) {
+    const std::unique_ptr<HeldKey> owned(key);
 }

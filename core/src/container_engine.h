@@ -7,7 +7,10 @@
 #include "veilnote/core/secret_stream.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+struct HeldKey;
 
 namespace veilnote {
 
@@ -16,15 +19,21 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
 
 // `sinkIsSlow`: the sink may keep the caller waiting (a file), so that writing to it from a
 // thread of its own pays; memory is not.
+// `keep`, when given, receives a version 6 container's key once the whole container has opened.
 DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                               bool sinkIsSlow);
+                               bool sinkIsSlow, std::unique_ptr<HeldKey>* keep = nullptr);
 
 void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
                             std::string_view password, const StrongFormat& cost);
 
+// A version 6 container under a key already derived: its salt and cost, a new nonce.
+void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                          const HeldKey& key);
+
 // Reads the rest of a version 6 container whose version byte has been read and whose second
 // byte is `family`.
 DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
-                                     std::string_view password);
+                                     std::string_view password,
+                                     std::unique_ptr<HeldKey>* keep = nullptr);
 
 } // namespace veilnote

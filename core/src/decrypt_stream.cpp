@@ -167,7 +167,7 @@ private:
 } // namespace
 
 DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                               bool sinkIsSlow) {
+                               bool sinkIsSlow, std::unique_ptr<HeldKey>* keep) {
     // The reserved byte carries nothing; a missing one shows up as a short salt below.
     unsigned char header[format::headerSize] = {};
     if (readUpTo(input, header, sizeof header) == 0) {
@@ -178,7 +178,7 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
         return statusTooOld;
     }
     if (version == strong::version) {
-        return decryptStrongContainer(header[1], input, output, password);
+        return decryptStrongContainer(header[1], input, output, password, keep);
     }
     if (version > format::newestReadable) {
         return statusTooNew;

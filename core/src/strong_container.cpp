@@ -2,6 +2,7 @@
 // time, so that no byte goes out before its chunk's tag has been checked.
 #include "byte_io.h"
 #include "container_engine.h"
+#include "held_key.h"
 #include "strong_primitives.h"
 
 #include <openssl/crypto.h>
@@ -37,24 +38,21 @@ ChunkBuffer chunkBuffer(std::size_t size) {
 
 } // namespace
 
-void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
-                            std::string_view password, const StrongFormat& cost) {
-    if (!strong::acceptable(cost)) {
-        throw ContainerError(ContainerFault::keyDerivation);
-    }
+void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                          const HeldKey& key) {
     SignedHeader header;
     header.bytes[0] = strong::version;
     header.bytes[1] = strong::family;
     header.bytes[2] = strong::suite;
-    header.setCost(cost);
-    drawRandom(&header.bytes[12], strong::saltSize + strong::nonceSize);
+    header.setCost(key.cost);
+    std::copy(key.salt.begin(), key.salt.end(), &header.bytes[12]);
+    // A new nonce on every write gives new header and payload keys under the same K.
+    drawRandom(&header.bytes[28], strong::nonceSize);
 
-    Key key;
-    strong::deriveKey(password, header.salt(), cost, key);
     Key headerKey;
     Key payloadKey;
-    strong::expandKey(key, header.nonce(), strong::headerInfo, headerKey);
-    strong::expandKey(key, header.nonce(), strong::payloadInfo, payloadKey);
+    strong::expandKey(key.key(), header.nonce(), strong::headerInfo, headerKey);
+    strong::expandKey(key.key(), header.nonce(), strong::payloadInfo, payloadKey);
     CleansedArray<strong::tagSize> tag;
     strong::headerTag(headerKey, header, tag);
     output.put(header.bytes.data(), header.bytes.size());
@@ -82,8 +80,13 @@ void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& o
     }
 }
 
+void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
+                            std::string_view password, const StrongFormat& cost) {
+    writeStrongContainer(input, length, output, *strong::holdNewKey(password, cost));
+}
+
 DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
-                                     std::string_view password) {
+                                     std::string_view password, std::unique_ptr<HeldKey>* keep) {
     // A version 6 of another family is not this format: a later one of the original's.
     if (family != strong::family) {
         return statusTooNew;
@@ -105,8 +108,8 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
         throw ContainerError(ContainerFault::invalidHeader);
     }
 
-    Key key;
-    strong::deriveKey(password, header.salt(), cost, key);
+    std::unique_ptr<HeldKey> held = strong::holdKey(password, header.salt(), cost);
+    const Key& key = held->key();
     Key headerKey;
     strong::expandKey(key, header.nonce(), strong::headerInfo, headerKey);
     CleansedArray<strong::tagSize> tag;
@@ -133,6 +136,9 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
         }
         output.write(plain.get(), have - strong::chunkTagSize);
         if (last) {
+            if (keep != nullptr) {
+                *keep = std::move(held);
+            }
             return statusOk;
         }
         stored[0] = ahead;

@@ -16,7 +16,11 @@ PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Bindi
                                        bool isNew, Actions actions, SecretCodec codec,
                                        bool changing)
     : document_(std::move(document)), unlocked_(std::move(unlocked)), isNew_(isNew || changing),
-      changing_(changing), actions_(std::move(actions)), codec_(codec) {}
+      changing_(changing), actions_(std::move(actions)), codec_(codec) {
+    if (changing_) {
+        format = document_.get().format;
+    }
+}
 
 void PasswordSheetLogic::submit() {
     if (isNew_) {
@@ -41,10 +45,14 @@ void PasswordSheetLogic::submitNew() {
     VeilnoteDocument value = document_.get();
     try {
         if (changing_) {
-            value.changePassword(password);
+            value.changePassword(password, format, codec_);
         } else {
-            value.setPassword(password);
+            value.setPassword(password, format, codec_);
         }
+    } catch (const DocumentSaveError& error) {
+        // No key could be made for it (memory short): the sheet stays, so the user can retry.
+        message = localizedWithError(keys::unexpectedError, error.what());
+        return;
     } catch (const VeilnoteError& error) {
         document_.set(std::move(value));
         if (error.errorCase() == VeilnoteError::emptyPassword) {

@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace veilnote {
@@ -33,6 +34,26 @@ QString decodeText(const unsigned char* data, std::size_t size) {
     return text;
 }
 
+// A key from the core, released (wiped) by the last copy of a document holding it.
+std::shared_ptr<const HeldKey> holdKey(HeldKey* key) {
+    return key == nullptr ? nullptr : std::shared_ptr<const HeldKey>(key, &releaseHeldKey);
+}
+
+// The key a password and format need: none for version 5, a new one for version 6.
+std::shared_ptr<const HeldKey> keyFor(const QString& password, const DocumentFormat& format,
+                                      const SecretCodec& codec) {
+    if (!format) {
+        return nullptr;
+    }
+    const Utf8Secret bytes(password);
+    std::shared_ptr<const HeldKey> key =
+        holdKey(codec.deriveKey(bytes.c_str(), format->memoryKiB, format->passes, format->lanes));
+    if (!key) {
+        throw DocumentSaveError();
+    }
+    return key;
+}
+
 } // namespace
 
 VeilnoteDocument VeilnoteDocument::fromFileContents(QByteArray contents) {
@@ -46,11 +67,20 @@ QByteArray VeilnoteDocument::fileContents(const SecretCodec& codec) const {
         return cipher;
     }
     const Utf8Secret text(plain);
-    const Utf8Secret key(password);
+    const unsigned char* data = text.size() == 0 ? addressOf({}) : text.data();
     std::size_t length = 0;
-    const ResultBlock container(codec.encrypt(text.size() == 0 ? addressOf({}) : text.data(),
-                                              text.size(), key.c_str(), &length),
-                                length);
+    unsigned char* block = nullptr;
+    if (format) {
+        // Only a document whose password was given in this format, or opened, has no key.
+        if (!key) {
+            throw DocumentSaveError();
+        }
+        block = codec.encryptWithKey(data, text.size(), key.get(), &length);
+    } else {
+        const Utf8Secret bytes(password);
+        block = codec.encrypt(data, text.size(), bytes.c_str(), &length);
+    }
+    const ResultBlock container(block, length);
     if (!container || length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
         throw DocumentSaveError();
     }
@@ -59,12 +89,14 @@ QByteArray VeilnoteDocument::fileContents(const SecretCodec& codec) const {
 }
 
 void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& codec) {
-    const Utf8Secret key(newPassword);
+    const Utf8Secret bytes(newPassword);
     std::int32_t status = statusMismatch;
     std::size_t length = 0;
+    HeldKey* derived = nullptr;
     unsigned char* block = codec.decrypt(addressOf(cipher), static_cast<std::size_t>(cipher.size()),
-                                         key.c_str(), &status, &length);
+                                         bytes.c_str(), &status, &length, &derived);
     const ResultBlock plaintext(block, block != nullptr ? length : 0);
+    std::shared_ptr<const HeldKey> opened = holdKey(derived);
 
     if (status != statusOk) {
         throw VeilnoteError(errorCaseForStatus(status));
@@ -73,28 +105,47 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
         throw DocumentContentError(DocumentContentError::outOfMemory);
     }
     QString text = decodeText(plaintext.data(), plaintext.size());
+    const std::optional<ContainerHeader> header = describeContainer(
+        addressOf(cipher), std::min(static_cast<std::size_t>(cipher.size()), containerHeaderBytes));
+    DocumentFormat opensAs = opened && header ? header->strong : std::nullopt;
+    if (opensAs.has_value() != (opened != nullptr)) {
+        throw VeilnoteError(VeilnoteError::unknown); // a key without a header, or the reverse
+    }
     plain = std::move(text);
     password = newPassword;
+    format = opensAs;
+    key = std::move(opened);
 }
 
-void VeilnoteDocument::setPassword(const QString& newPassword) {
+void VeilnoteDocument::setPassword(const QString& newPassword, const DocumentFormat& newFormat,
+                                   const SecretCodec& codec) {
     if (!cipher.isEmpty()) {
         throw VeilnoteError(VeilnoteError::fileExists);
     }
     if (newPassword.isEmpty()) {
         throw VeilnoteError(VeilnoteError::emptyPassword);
     }
+    key = keyFor(newPassword, newFormat, codec);
     password = newPassword;
+    format = newFormat;
 }
 
-bool VeilnoteDocument::changePassword(const QString& newPassword) {
+bool VeilnoteDocument::changePassword(const QString& newPassword, const SecretCodec& codec) {
+    return changePassword(newPassword, format, codec);
+}
+
+bool VeilnoteDocument::changePassword(const QString& newPassword, const DocumentFormat& newFormat,
+                                      const SecretCodec& codec) {
     if (password.isEmpty()) {
         return false;
     }
     if (newPassword.isEmpty()) {
         throw VeilnoteError(VeilnoteError::emptyPassword);
     }
+    // A new salt with every password: the old key opens nothing written from now on.
+    key = keyFor(newPassword, newFormat, codec);
     password = newPassword;
+    format = newFormat;
     return true;
 }
 
@@ -105,6 +156,7 @@ bool VeilnoteDocument::lock(const SecretCodec& codec) {
     cipher = fileContents(codec);
     plain = QString();
     password = QString();
+    key.reset();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -331,6 +332,136 @@ TEST(StrongFormat, TheWriterRefusesWhatNoReaderWouldRead) {
             EXPECT_EQ(error.fault(), ContainerFault::wrongLength) << declared;
         }
     }
+}
+
+// The buffer interface's results, owned.
+struct Block {
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { std::free(data); }
+    std::string bytes() const { return {reinterpret_cast<const char*>(data), size}; }
+};
+
+struct KeyRelease {
+    void operator()(HeldKey* key) const noexcept { releaseHeldKey(key); }
+};
+using OwnedKey = std::unique_ptr<HeldKey, KeyRelease>;
+
+OwnedKey keyFor(const std::string& with, const StrongFormat& cost = testCost) {
+    return OwnedKey(deriveHeldKey(with.c_str(), cost.memoryKiB, cost.passes, cost.lanes));
+}
+
+void sealWith(const HeldKey* key, std::string_view payload, Block& out) {
+    const auto* data = reinterpret_cast<const unsigned char*>(payload.data());
+    out.data = encryptToBufferWithKey(data, payload.size(), key, &out.size);
+}
+
+// Opens through the buffer interface, keeping the key.
+std::int32_t openKeeping(const std::string& container, const std::string& with, Block& out,
+                         OwnedKey& key) {
+    std::int32_t status = statusMismatch;
+    HeldKey* kept = nullptr;
+    out.data =
+        decryptFromBufferKeepingKey(reinterpret_cast<const unsigned char*>(container.data()),
+                                    container.size(), with.c_str(), &status, &out.size, &kept);
+    key.reset(kept);
+    return status;
+}
+
+TEST(HeldKey, WritesUnderOneSaltWithANewNonceEachTime) {
+    Reference reference;
+    const OwnedKey key = keyFor(password);
+    ASSERT_NE(key, nullptr);
+    for (const std::size_t size : {std::size_t{0}, chunk + 1}) {
+        const std::string payload = patterned(size);
+        Block first;
+        Block second;
+        sealWith(key.get(), payload, first);
+        sealWith(key.get(), payload, second);
+        ASSERT_NE(first.data, nullptr);
+        ASSERT_NE(second.data, nullptr);
+        // Same cost and salt: the key needs deriving once; a nonce of its own for each write.
+        EXPECT_EQ(first.bytes().substr(0, 28), second.bytes().substr(0, 28)) << size;
+        EXPECT_NE(first.bytes().substr(28, 16), second.bytes().substr(28, 16)) << size;
+        EXPECT_EQ(reference.open(first.bytes()), std::optional(payload)) << size;
+        EXPECT_EQ(reference.open(second.bytes()), std::optional(payload)) << size;
+    }
+    // A new key is a new salt.
+    Block other;
+    sealWith(keyFor(password).get(), "x", other);
+    Block mine;
+    sealWith(key.get(), "x", mine);
+    EXPECT_NE(other.bytes().substr(12, 16), mine.bytes().substr(12, 16));
+}
+
+TEST(HeldKey, OpeningKeepsTheKeyOfVersion6Only) {
+    const std::string strong = sealed("strong text");
+    Block plain;
+    OwnedKey kept;
+    ASSERT_EQ(openKeeping(strong, password, plain, kept), statusOk);
+    EXPECT_EQ(plain.bytes(), "strong text");
+    ASSERT_NE(kept, nullptr);
+    // The key kept writes what opens under the password, with the salt and cost read.
+    Block again;
+    sealWith(kept.get(), "edited", again);
+    EXPECT_EQ(again.bytes().substr(0, 28), strong.substr(0, 28));
+    EXPECT_EQ(opened(again.bytes()).output, "edited");
+
+    Block wrong;
+    OwnedKey none;
+    EXPECT_EQ(openKeeping(strong, "wrong", wrong, none), statusMismatch);
+    EXPECT_EQ(none, nullptr);
+
+    std::istringstream in("old format");
+    std::ostringstream v5;
+    encryptStream(in, 10, v5, password);
+    Block old;
+    ASSERT_EQ(openKeeping(v5.str(), password, old, none), statusOk);
+    EXPECT_EQ(old.bytes(), "old format");
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(HeldKey, ACostNoReaderAcceptsOrNoPasswordGivesNoKey) {
+    for (const StrongFormat cost : {StrongFormat{0, 64, 1}, StrongFormat{1, 4, 1},
+                                    StrongFormat{1, 64, 0}, StrongFormat{17, 1024, 1}}) {
+        EXPECT_EQ(keyFor(password, cost), nullptr) << int(cost.lanes) << " " << cost.memoryKiB;
+    }
+    EXPECT_EQ(deriveHeldKey(nullptr, 64, 1, 1), nullptr);
+    EXPECT_EQ(deriveHeldKey(password.c_str(), 64, 1, 256), nullptr) << "lanes above a byte";
+    std::size_t length = 0;
+    EXPECT_EQ(
+        encryptToBufferWithKey(reinterpret_cast<const unsigned char*>("x"), 1, nullptr, &length),
+        nullptr);
+    releaseHeldKey(nullptr);
+}
+
+// Mappings of this process that are locked in RAM and left out of core dumps.
+int lockedUndumpedMappings() {
+    std::ifstream maps("/proc/self/smaps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.starts_with("VmFlags:") && line.find(" lo") != std::string::npos &&
+            line.find(" dd") != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(HeldKey, LivesInMemoryLockedAndLeftOutOfDumps) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers make mlock do nothing; the release build checks this";
+#endif
+    const int before = lockedUndumpedMappings();
+    OwnedKey key = keyFor(password);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(lockedUndumpedMappings(), before + 1)
+        << "the key is not locked (is RLIMIT_MEMLOCK below a page?)";
+    key.reset();
+    EXPECT_EQ(lockedUndumpedMappings(), before);
 }
 
 } // namespace

@@ -95,6 +95,18 @@ TEST(NewDocumentSheet, SuccessGivesTheDocumentItsPassword) {
     EXPECT_TRUE(f.unlocked);
 }
 
+TEST(NewDocumentSheet, GivesThePasswordInTheChosenFormat) {
+    SheetFixture f(VeilnoteDocument{}, true);
+    EXPECT_EQ(f.sheet.format, std::nullopt) << "the original format unless chosen";
+    const StrongFormat cheap{1, 64, 1};
+    f.sheet.format = cheap;
+    f.sheet.password = f.sheet.repeatedPassword = "secret";
+    f.sheet.submit();
+    EXPECT_EQ(f.document.format, DocumentFormat(cheap));
+    EXPECT_NE(f.document.key, nullptr);
+    EXPECT_EQ(f.document.fileContents().at(0), 6);
+}
+
 struct UnlockCase {
     const char* name;
     QByteArray cipher;

@@ -189,7 +189,8 @@ TEST(Decrypt, PayloadThatIsNotUtf8IsAnErrorNotAReplacedText) {
     }
 }
 
-unsigned char* okWithoutBlock(const unsigned char*, size_t, const char*, int32_t* status, size_t*) {
+unsigned char* okWithoutBlock(const unsigned char*, size_t, const char*, int32_t* status, size_t*,
+                              HeldKey**) {
     *status = statusOk;
     return nullptr;
 }
@@ -217,9 +218,10 @@ TEST(Lock, SealsTheCurrentTextUnderThePasswordAndLetsGoOfBoth) {
         const char* name;
         VeilnoteDocument document;
     } cases[] = {
-        {"unlocked, edited", {QString::fromUtf8("edited Grüße\n"), "pw", containerOf("old", "pw")}},
-        {"new with password", {"never saved", "pw", {}}},
-        {"new with password, no text", {"", "pw", {}}},
+        {"unlocked, edited",
+         {QString::fromUtf8("edited Grüße\n"), "pw", containerOf("old", "pw"), {}, {}}},
+        {"new with password", {"never saved", "pw", {}, {}, {}}},
+        {"new with password, no text", {"", "pw", {}, {}, {}}},
     };
     for (const auto& c : cases) {
         VeilnoteDocument document = c.document;
@@ -240,7 +242,7 @@ TEST(Lock, WithoutAPasswordOrWhenEncryptionFailsNothingChanges) {
         EXPECT_FALSE(document.lock());
         EXPECT_EQ(document.cipher, without.cipher);
     }
-    VeilnoteDocument document{"unsaved work", "pw", containerOf("old", "pw")};
+    VeilnoteDocument document{"unsaved work", "pw", containerOf("old", "pw"), {}, {}};
     const QByteArray cipher = document.cipher;
     SecretCodec broken;
     broken.encrypt = &failingEncrypt;
@@ -255,7 +257,7 @@ TEST(ChangePassword, OnlyAKnownPasswordIsReplacedAndNeverByNothing) {
     EXPECT_FALSE(locked.changePassword("new")) << "a locked document has no password to change";
     EXPECT_TRUE(locked.password.isEmpty());
 
-    VeilnoteDocument document{"text", "old", containerOf("text", "old")};
+    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}, {}};
     EXPECT_EQ(thrownCase<VeilnoteError>([&] { document.changePassword(""); }),
               VeilnoteError::emptyPassword);
     EXPECT_EQ(document.password, "old");
@@ -264,6 +266,85 @@ TEST(ChangePassword, OnlyAKnownPasswordIsReplacedAndNeverByNothing) {
     EXPECT_EQ(thrownCase<VeilnoteError>([&] { reopened.decrypt("old"); }).has_value(), true);
     reopened.decrypt("new");
     EXPECT_EQ(reopened.plain, "text");
+}
+
+// Cheap enough for a test; the format is the same at any cost.
+constexpr StrongFormat cheap{1, 64, 1};
+
+// The salt and cost of a version 6 container (bytes 0-27), which a save under the same key keeps.
+QByteArray saltAndCost(const QByteArray& container) {
+    return container.left(28);
+}
+
+HeldKey* noKey(const char*, uint32_t, uint32_t, uint32_t) {
+    return nullptr;
+}
+
+TEST(StrongDocument, KeepsItsFormatThroughSaveOpenAndLock) {
+    VeilnoteDocument document;
+    document.setPassword("pw", cheap);
+    document.plain = QString::fromUtf8("Grüße");
+    const QByteArray first = document.fileContents();
+    ASSERT_EQ(first.at(0), 6);
+    const QByteArray second = document.fileContents();
+    EXPECT_EQ(saltAndCost(first), saltAndCost(second)) << "a save derives no new key";
+    EXPECT_NE(first.mid(28, 16), second.mid(28, 16)) << "every write has a nonce of its own";
+
+    VeilnoteDocument reopened = VeilnoteDocument::fromFileContents(second);
+    EXPECT_EQ(reopened.format, std::nullopt) << "unknown until opened";
+    reopened.decrypt("pw");
+    EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße"));
+    EXPECT_EQ(reopened.format, DocumentFormat(cheap));
+    ASSERT_NE(reopened.key, nullptr);
+    reopened.plain += "!";
+    const QByteArray saved = reopened.fileContents();
+    EXPECT_EQ(saltAndCost(saved), saltAndCost(first)) << "opened and saved again, same key";
+
+    // The lock's seal is as strong as the file, and holds on to no key.
+    ASSERT_TRUE(reopened.lock());
+    EXPECT_EQ(reopened.cipher.at(0), 6);
+    EXPECT_EQ(reopened.key, nullptr);
+    reopened.decrypt("pw");
+    EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße!"));
+}
+
+TEST(StrongDocument, AChangedPasswordGetsANewSaltAndMayChangeTheFormat) {
+    VeilnoteDocument document;
+    document.setPassword("old", cheap);
+    document.plain = "text";
+    const QByteArray before = document.fileContents();
+
+    ASSERT_TRUE(document.changePassword("new"));
+    const QByteArray kept = document.fileContents();
+    EXPECT_EQ(kept.at(0), 6) << "the format stays";
+    EXPECT_NE(kept.mid(12, 16), before.mid(12, 16)) << "a new password, a new salt";
+
+    ASSERT_TRUE(document.changePassword("older", DocumentFormat{}));
+    EXPECT_EQ(document.key, nullptr);
+    VeilnoteDocument original = VeilnoteDocument::fromFileContents(document.fileContents());
+    EXPECT_EQ(original.cipher.at(0), 5);
+    original.decrypt("older");
+    EXPECT_EQ(original.format, std::nullopt);
+
+    ASSERT_TRUE(original.changePassword("upgraded", cheap));
+    VeilnoteDocument upgraded = VeilnoteDocument::fromFileContents(original.fileContents());
+    EXPECT_EQ(upgraded.cipher.at(0), 6);
+    upgraded.decrypt("upgraded");
+    EXPECT_EQ(upgraded.plain, "text");
+}
+
+TEST(StrongDocument, NoKeyForThePasswordIsAnErrorAndChangesNothing) {
+    SecretCodec broken;
+    broken.deriveKey = &noKey;
+    VeilnoteDocument fresh;
+    EXPECT_THROW(fresh.setPassword("pw", cheap, broken), DocumentSaveError);
+    EXPECT_EQ(fresh.state(), DocumentState::newDocument);
+
+    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}, {}};
+    EXPECT_THROW(document.changePassword("new", cheap, broken), DocumentSaveError);
+    EXPECT_EQ(document.password, "old");
+    EXPECT_EQ(document.format, std::nullopt);
+    EXPECT_EQ(document.fileContents().at(0), 5);
 }
 
 TEST(VeilnoteErrorCase, DescriptionIsTheCaseName) {

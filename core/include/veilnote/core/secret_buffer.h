@@ -8,10 +8,19 @@
  *   encryptToBuffer   plaintext + password          -> new container block, or NULL
  *   decryptFromBuffer container + password          -> DecryptStatus + new plaintext block, or NULL
  *
- * Both functions copy nothing they are given beyond the call, keep no state and may be called from
- * any thread. A non-NULL result is a block from malloc() holding exactly the result bytes (no
- * terminator); the caller copies it and releases it with free(). No exception and no message text
- * ever leaves these functions: the caller chooses what to show from the status.
+ * and for the stronger container (version 6), whose key derivation takes a second on purpose, a
+ * key held between writes of one document:
+ *
+ *   deriveHeldKey                 password + cost   -> new key under a new salt, or NULL
+ *   encryptToBufferWithKey        plaintext + key   -> new version 6 container block, or NULL
+ *   decryptFromBufferKeepingKey   as decryptFromBuffer, also giving a version 6 container's key
+ *   releaseHeldKey                wipes and frees a key
+ *
+ * The functions copy nothing they are given beyond the call, keep no state and may be called from
+ * any thread (a HeldKey may be used by several threads at once; it does not change). A non-NULL
+ * result is a block from malloc() holding exactly the result bytes (no terminator); the caller
+ * copies it and releases it with free(). No exception and no message text ever leaves these
+ * functions: the caller chooses what to show from the status.
  *
  * Calling contract:
  *   - data is never NULL, also for an empty buffer (pass a valid address with length 0);
@@ -58,6 +67,40 @@ unsigned char* encryptToBuffer(const unsigned char* data, size_t length, const c
  */
 unsigned char* decryptFromBuffer(const unsigned char* data, size_t length, const char* password,
                                  int32_t* status, size_t* outLength);
+
+/*
+ * K of a version 6 container with the salt and cost it was derived at. It sits in memory locked
+ * against swapping and left out of core dumps, and is wiped by releaseHeldKey.
+ */
+/* NOLINTNEXTLINE(modernize-use-using): C has no alias declarations. */
+typedef struct HeldKey HeldKey;
+
+/*
+ * Derives a key for password under a new random salt: what giving a document a password does.
+ * memoryKiB, passes and lanes are the Argon2id cost written into every container made with the
+ * key. Returns NULL when an argument is NULL, the cost is one no reader accepts, or memory is
+ * short.
+ */
+HeldKey* deriveHeldKey(const char* password, uint32_t memoryKiB, uint32_t passes, uint32_t lanes);
+
+/*
+ * Encrypts length bytes at data into a new version 6 container under key: the key's salt and
+ * cost, a new nonce, no key derivation. Otherwise as encryptToBuffer.
+ */
+unsigned char* encryptToBufferWithKey(const unsigned char* data, size_t length, const HeldKey* key,
+                                      size_t* outLength);
+
+/*
+ * decryptFromBuffer, and when a version 6 container opens (statusOk) and key is not NULL, also
+ * stores through key the key it derived, for writing the same document again; a version 5
+ * container, or any other status, stores NULL. Set *key = NULL before the call.
+ */
+unsigned char* decryptFromBufferKeepingKey(const unsigned char* data, size_t length,
+                                           const char* password, int32_t* status, size_t* outLength,
+                                           HeldKey** key);
+
+/* Wipes and frees a key; NULL is accepted. */
+void releaseHeldKey(HeldKey* key);
 
 #ifdef __cplusplus
 }

@@ -37,6 +37,9 @@ public:
 
     QString password;
     QString repeatedPassword;
+    // The format a new password is given in: at first the document's own when changing it,
+    // the original one for a new document.
+    DocumentFormat format;
     QString message;
     std::optional<FocusedField> focusedField;
 

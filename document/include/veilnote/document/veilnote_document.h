@@ -2,12 +2,15 @@
 #pragma once
 
 #include "veilnote/core/secret_buffer.h"
+#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/content_types.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace veilnote {
@@ -15,11 +18,20 @@ namespace veilnote {
 // The calls into the secret container, replaceable so that failures can be injected.
 struct SecretCodec {
     using Encrypt = unsigned char* (*)(const unsigned char*, size_t, const char*, size_t*);
-    using Decrypt = unsigned char* (*)(const unsigned char*, size_t, const char*, int32_t*,
-                                       size_t*);
+    using Decrypt = unsigned char* (*)(const unsigned char*, size_t, const char*, int32_t*, size_t*,
+                                       HeldKey**);
+    using DeriveKey = HeldKey* (*)(const char*, uint32_t, uint32_t, uint32_t);
+    using EncryptWithKey = unsigned char* (*)(const unsigned char*, size_t, const HeldKey*,
+                                              size_t*);
     Encrypt encrypt = &encryptToBuffer;
-    Decrypt decrypt = &decryptFromBuffer;
+    Decrypt decrypt = &decryptFromBufferKeepingKey;
+    DeriveKey deriveKey = &deriveHeldKey;
+    EncryptWithKey encryptWithKey = &encryptToBufferWithKey;
 };
+
+// The format a document is written in: nothing for the original one (version 5), or the
+// stronger one (version 6) with the cost of its key.
+using DocumentFormat = std::optional<StrongFormat>;
 
 enum class DocumentState {
     newDocument,     // no container bytes, no password
@@ -40,6 +52,12 @@ struct VeilnoteDocument {
     QString plain;     // the text; empty until decrypt succeeds on a document read from disk
     QString password;  // empty while no password is known
     QByteArray cipher; // the bytes as read; never changed by writing
+    // The format of cipher once it has been opened, or the one a password was given with. A
+    // document keeps it when saved.
+    DocumentFormat format;
+    // While the password of a version 6 document is known: its key, so that writing derives
+    // nothing. Copies share it; the last one to let it go wipes it.
+    std::shared_ptr<const HeldKey> key;
 
     static QList<ContentType> readableContentTypes() { return {documentContentType()}; }
     static QList<ContentType> writableContentTypes() { return readableContentTypes(); }
@@ -47,27 +65,37 @@ struct VeilnoteDocument {
     // A document read from a regular file's contents. Nothing is checked or decrypted here.
     static VeilnoteDocument fromFileContents(QByteArray contents);
 
-    // The bytes to store: the encryption of plain under password, or cipher unchanged when no
-    // password is known. Throws DocumentSaveError when encryption fails.
+    // The bytes to store: the encryption of plain under password in the document's format, or
+    // cipher unchanged when no password is known. Throws DocumentSaveError when encryption fails.
     QByteArray fileContents(const SecretCodec& codec = {}) const;
 
-    // Opens cipher with the password. Throws VeilnoteError (wrongPassword, preV4, postV5,
-    // unknown) or DocumentContentError; a throwing call changes nothing.
+    // Opens cipher with the password, taking its format (and, for version 6, its key). Throws
+    // VeilnoteError (wrongPassword, preV4, postV5, unknown) or DocumentContentError; a throwing
+    // call changes nothing.
     void decrypt(const QString& password, const SecretCodec& codec = {});
 
-    // Gives a new document its password. Throws VeilnoteError fileExists when cipher holds
-    // bytes, emptyPassword when the password is empty, in that order.
-    void setPassword(const QString& password);
+    // Gives a new document its password, to be written in this format (version 6 derives its
+    // key here, under a new salt). Throws VeilnoteError fileExists when cipher holds bytes,
+    // emptyPassword when the password is empty, in that order; DocumentSaveError when the key
+    // cannot be derived. A throwing call changes nothing.
+    void setPassword(const QString& password, const DocumentFormat& format = {},
+                     const SecretCodec& codec = {});
 
-    // Gives a document whose password is known a new one; the next write is under it, and the
-    // old one is forgotten. Returns false, changing nothing, when no password is known. Throws
-    // VeilnoteError emptyPassword when the new one is empty.
-    bool changePassword(const QString& newPassword);
+    // Gives a document whose password is known a new one; the next write is under it, in the
+    // same format or in the one given, and the old password (and key) is forgotten. Returns
+    // false, changing nothing, when no password is known. Throws VeilnoteError emptyPassword
+    // when the new one is empty, DocumentSaveError when a key cannot be derived; a throwing call
+    // changes nothing.
+    bool changePassword(const QString& newPassword, const SecretCodec& codec = {});
+    bool changePassword(const QString& newPassword, const DocumentFormat& newFormat,
+                        const SecretCodec& codec = {});
 
     // Seals a document whose password is known: cipher becomes the encryption of the current
     // text, and the text and the password are let go, so the document is locked and holds
     // exactly what it held, unsaved edits included; decrypt with the same password gives the
-    // text back. Returns false, changing nothing, when there is no password to seal with.
+    // text back. The seal is in the document's format, so it is never weaker than its file; the
+    // key goes with the password. Returns false, changing nothing, when there is no password to
+    // seal with.
     // Throws DocumentSaveError when encryption fails; the document is then unchanged.
     bool lock(const SecretCodec& codec = {});
 
