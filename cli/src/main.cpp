@@ -192,7 +192,13 @@ void runPasswd(const Options& options) {
     }
     const QString replacement = passwords.replacement(options);
     try {
-        document.changePassword(replacement);
+        if (options.format) {
+            document.changePassword(replacement, options.format == 6
+                                                     ? DocumentFormat(StrongFormat{})
+                                                     : DocumentFormat());
+        } else {
+            document.changePassword(replacement);
+        }
         writeDocument(options.input, document);
     } catch (const VeilnoteError&) {
         fail(exitPassword, localized(keys::emptyPassword));

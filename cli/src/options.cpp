@@ -96,8 +96,9 @@ Request parseArguments(const QStringList& arguments) {
              QStringLiteral("%1 writes no output file; -o does not apply").arg(options.command));
     }
     if (parser.isSet(format)) {
-        if (options.command != QLatin1String("encrypt")) {
-            fail(exitUsage, QStringLiteral("--format is for encrypt only"));
+        if (options.command != QLatin1String("encrypt") &&
+            options.command != QLatin1String("passwd")) {
+            fail(exitUsage, QStringLiteral("--format is for encrypt and passwd only"));
         }
         const QString value = parser.value(format);
         if (value != QLatin1String("5") && value != QLatin1String("6")) {

@@ -18,7 +18,9 @@ struct Options {
     std::optional<int> passwordFd;
     std::optional<QString> newPasswordFile; // passwd only
     std::optional<int> newPasswordFd;
-    int format = 5; // encrypt only: 5, or 6 for the stronger format
+    // encrypt and passwd: 5, or 6 for the stronger format; nothing: encrypt writes 5, passwd
+    // keeps the document's own.
+    std::optional<int> format;
 };
 
 // What the command line asks for: a command with its options, or only the help or the version.

@@ -33,7 +33,8 @@ COMMANDS
     passwd DOCUMENT
         Writes a document under a new password, in place and in one step. The
         current password comes as for the other commands; the new one is asked
-        twice, or read with --new-password-file or --new-password-fd.
+        twice, or read with --new-password-file or --new-password-fd. The
+        document keeps its format unless --format says another.
     info FILE
         Prints what a container's header says, without asking for its
         password: its version and, for format 6, how its key is made.
@@ -54,11 +55,13 @@ OPTIONS
         line of N. Both passwords may come from one descriptor, the current
         one on the first line and the new one on the second.
     --format N
-        encrypt only: 5 (the default) or 6. Format 6 makes the key with
-        Argon2id (256 MiB of memory, 3 passes, 4 lanes), which makes guessing
-        passwords far slower, and authenticates the data in 64 KiB chunks. It
-        opens only in this version of Veilnote and later; older ones refuse
-        it as written by a newer version.
+        encrypt and passwd: 5 or 6 (encrypt's default is 5; passwd keeps the
+        document's own), so passwd --format 6 upgrades a document in place and
+        --format 5 takes it back. Format 6 makes the key with Argon2id (256 MiB
+        of memory, 3 passes, 4 lanes), which makes guessing passwords far
+        slower, and authenticates the data in 64 KiB chunks. It opens only in
+        this version of Veilnote and later; older ones refuse it as written by
+        a newer version.
     -h, --help
         Prints this text.
     -v, --version

@@ -445,6 +445,40 @@ TEST_F(Cli, PasswdChangesThePasswordOrNothing) {
     EXPECT_EQ(withPassword("newer", {"show", "note.vnote"}).out, "kept text");
 }
 
+// passwd moves a document to the stronger format and back in place, and otherwise keeps the
+// format it has.
+TEST_F(Cli, PasswdKeepsOrChangesTheFormat) {
+    VeilnoteDocument document;
+    document.setPassword("one");
+    document.plain = QString::fromUtf8("Grüße, kept");
+    writeDocument(dir_.filePath("note.vnote"), document);
+    const auto passwd = [&](const QStringList& format, const char* from, const char* to) {
+        return run(QStringList{"--password-fd", "0", "--new-password-fd", "0"} + format +
+                       QStringList{"passwd", "note.vnote"},
+                   QByteArray(from) + '\n' + to + '\n');
+    };
+    const struct {
+        const char* name;
+        QStringList format;
+        const char* from;
+        const char* to;
+        char version;
+    } steps[] = {
+        {"kept: the original", {}, "one", "two", 5},
+        {"upgraded", {"--format", "6"}, "two", "three", 6},
+        {"kept: the stronger", {}, "three", "four", 6},
+        {"back", {"--format", "5"}, "four", "five", 5},
+    };
+    for (const auto& step : steps) {
+        const CliRun r = passwd(step.format, step.from, step.to);
+        ASSERT_EQ(r.exitCode, 0) << step.name << ": " << r.err.toStdString();
+        EXPECT_EQ(read("note.vnote").at(0), step.version) << step.name;
+        const CliRun shown = withPassword(step.to, {"show", "note.vnote"});
+        EXPECT_EQ(shown.out, QString::fromUtf8("Grüße, kept")) << step.name;
+    }
+    EXPECT_EQ(files().join(' ').toStdString(), "note.vnote") << "nothing left beside it";
+}
+
 // A signal that ends the program (a logout, Ctrl+C, a closed terminal) removes the temporary
 // file beside the output first: nothing of the plaintext or of a half-made document stays, on
 // a file system without unnamed temporary files too. The program still ends by that signal.
@@ -592,7 +626,9 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
         const char* message;
     } misuses[] = {
         {"format 7", {"--format", "7", "encrypt", "notes.txt"}, "--format is 5 or 6"},
-        {"format for decrypt", {"--format", "6", "decrypt", "notes.txt.sdat"}, "encrypt only"},
+        {"format for decrypt",
+         {"--format", "6", "decrypt", "notes.txt.sdat"},
+         "encrypt and passwd only"},
         {"info with a password", {"--password-fd", "0", "info", "notes.txt.sdat"}, "no password"},
     };
     for (const auto& misuse : misuses) {
