@@ -252,6 +252,10 @@
         <translation>Passwort von %1 ändern</translation>
     </message>
     <message>
+        <source>stronger protection</source>
+        <translation>Stärkerer Schutz (Format 6; lässt sich nur mit dieser und späteren Versionen von Veilnote öffnen)</translation>
+    </message>
+    <message>
         <source>find text</source>
         <translation>&amp;Suchen…</translation>
     </message>

@@ -252,6 +252,10 @@
         <translation>Change the password of %1</translation>
     </message>
     <message>
+        <source>stronger protection</source>
+        <translation>Stronger protection (format 6; opens only in this version of Veilnote and later)</translation>
+    </message>
+    <message>
         <source>find text</source>
         <translation>&amp;Find…</translation>
     </message>

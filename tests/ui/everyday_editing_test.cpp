@@ -417,6 +417,53 @@ private slots:
         QVERIFY(!settings.store().contains(QStringLiteral("dialogs/documentsFolder")));
     }
 
+    // The stronger format from the settings to the file: a new document starts in it, keeps it
+    // through saving, reopening and locking (one salt while open: saves derive no key), and
+    // Change Password takes it back to the original format.
+    void theStrongerFormatFollowsTheDocument() {
+        app_->settings().setNewDocumentFormat(6);
+        DocumentWindow* window = app_->newDocument();
+        PasswordViewDocument* sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr && sheet->strongerBox() != nullptr);
+        QVERIFY(sheet->strongerBox()->isChecked());
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        window->contentView()->textArea()->insertPlainText(QStringLiteral("strong text"));
+        prompts_.savePath = path(QStringLiteral("strong.vnote"));
+        QVERIFY(window->save());
+        const QByteArray first = readRegularFile(path(QStringLiteral("strong.vnote")));
+        QCOMPARE(first.left(3), QByteArray("\x06\x56\x01", 3));
+        QCOMPARE(first.mid(4, 4), QByteArray("\x00\x00\x04\x00", 4)); // 256 MiB
+
+        window->contentView()->textArea()->insertPlainText(QStringLiteral(", edited"));
+        QVERIFY(window->save());
+        const QByteArray second = readRegularFile(path(QStringLiteral("strong.vnote")));
+        QCOMPARE(second.left(28), first.left(28));
+        QVERIFY(second.mid(28, 16) != first.mid(28, 16));
+
+        QVERIFY(window->contentView()->lock());
+        QCOMPARE(window->model().document().cipher.at(0), char{6});
+        QCOMPARE(window->model().document().key, nullptr);
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("strong text, edited"));
+
+        window->changePassword();
+        sheet = sheetOf(window);
+        QVERIFY(sheet != nullptr && sheet->strongerBox() != nullptr);
+        QVERIFY(sheet->strongerBox()->isChecked()); // the document's own format
+        sheet->strongerBox()->setChecked(false);
+        QVERIFY(unlock(window, QStringLiteral("new")));
+        QVERIFY(window->save());
+        VeilnoteDocument back = readDocument(path(QStringLiteral("strong.vnote")));
+        QCOMPARE(back.cipher.at(0), char{5});
+        back.decrypt(QStringLiteral("new"));
+        QCOMPARE(back.plain, QStringLiteral("strong text, edited"));
+
+        // The setting back to the original: the box starts unchecked.
+        app_->settings().setNewDocumentFormat(5);
+        DocumentWindow* plain = app_->newDocument();
+        QVERIFY(sheetOf(plain) != nullptr && !sheetOf(plain)->strongerBox()->isChecked());
+    }
+
     void aChangedPasswordIsTheOnlyOneThatOpensTheFile() {
         DocumentWindow* window = openUnlocked(QStringLiteral("secret.vnote"),
                                               QStringLiteral("the text"), QStringLiteral("old"));

@@ -11,13 +11,24 @@
 #include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
+#include "veilnote/ui/editor_settings.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <argon2.h>
+#include <strings.h>
+
+#include <array>
+#include <vector>
 
 using namespace veilnote;
 
@@ -142,6 +153,69 @@ private slots:
         const auto closed = copies("after closing", text, password);
         QCOMPARE(closed.first, std::size_t{0});
         QCOMPARE(closed.second, std::size_t{0});
+    }
+
+    // K of the stronger format is derived here as the file's header says, independently of the
+    // editor, and kept masked; the buffers it passed through are wiped.
+    static test::MaskedSecret strongKeyOf(const test::MaskedSecret& password,
+                                          const QByteArray& file) {
+        std::vector<unsigned char> bytes(password.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(password.at(i));
+        }
+        const auto at = [&](int offset) {
+            return qFromLittleEndian<quint32>(file.constData() + offset);
+        };
+        std::array<unsigned char, 32> key{};
+        const int result =
+            argon2id_hash_raw(at(8), at(4), static_cast<unsigned char>(file.at(3)), bytes.data(),
+                              bytes.size(), file.constData() + 12, 16, key.data(), key.size());
+        constexpr unsigned char mask = 0x3c;
+        std::vector<unsigned char> masked(key.size());
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            masked[i] = key[i] ^ mask;
+        }
+        explicit_bzero(key.data(), key.size());
+        explicit_bzero(bytes.data(), bytes.size());
+        if (result != ARGON2_OK) {
+            qWarning("argon2: %s", argon2_error_message(result));
+        }
+        return {std::move(masked), mask};
+    }
+
+    // An unlocked document of the stronger format holds its key so that saving derives none;
+    // Lock wipes it, with the text and the password.
+    void theStrongerFormatsKeyGoesWithTheLock() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        const auto text = test::MaskedSecret::random(40, 41);
+        const auto password = test::MaskedSecret::random(16, 42);
+        QTemporaryDir dir;
+        test::ScriptedPrompts prompts;
+        VeilnoteApp app(prompts,
+                        std::make_unique<EditorSettings>(std::make_unique<QSettings>(
+                            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)));
+        app.settings().setNewDocumentFormat(6);
+        DocumentWindow* window = typedWindow(app, text, password);
+        QVERIFY(window != nullptr);
+        prompts.savePath = dir.filePath(QStringLiteral("strong.vnote"));
+        QVERIFY(window->save());
+        QFile saved(dir.filePath(QStringLiteral("strong.vnote")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray file = saved.readAll();
+        QCOMPARE(file.at(0), char{6});
+        const test::MaskedSecret key = strongKeyOf(password, file);
+        QVERIFY2(key.countCopies().utf8 >= 1, "the scan finds the key the document holds");
+
+        app.lockAll();
+        QVERIFY(window->isLocked());
+        const auto locked = copies("after Lock", text, password);
+        QCOMPARE(locked.first, std::size_t{0});
+        QCOMPARE(locked.second, std::size_t{0});
+        QCOMPARE(key.countCopies().utf8, std::size_t{0});
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app.closeAll();
     }
 
     // What was searched for is words of the document: Lock forgets the find and replace fields,

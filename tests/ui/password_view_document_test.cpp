@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,7 @@ private slots:
             QList<QWidget*> chain;
             if (isNew) {
                 chain.append(sheet->confirmField());
+                chain.append(sheet->strongerBox());
             }
             chain << sheet->cancelButton() << sheet->submitButton() << sheet->enterField();
             for (QWidget* expected : chain) {

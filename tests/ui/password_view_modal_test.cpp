@@ -1,6 +1,7 @@
 // The file tool's password window, driven like a user would.
 #include "scripted_prompts.h"
 #include "veilnote/file_tool/file_tool.h"
+#include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/file_tool_commands.h"
 #include "veilnote/ui/password_view_modal.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -266,6 +268,37 @@ private slots:
         QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts),
                  std::optional(path("report.txt")));
         QCOMPARE(prompts.replaceQuestions.size(), 2);
+    }
+
+    // The Tools menu encrypts in the format the settings choose for new files; decrypting reads
+    // either.
+    void encryptsInTheFormatTheSettingsChoose() {
+        EditorSettings settings(
+            std::make_unique<QSettings>(path("settings.ini"), QSettings::IniFormat));
+        setFileDialogSettings(&settings);
+        struct Unregister {
+            ~Unregister() { setFileDialogSettings(nullptr); }
+        } unregister;
+        for (const int format : {6, 5}) {
+            settings.setNewDocumentFormat(format);
+            put("notes.txt", "my notes");
+            QTimer::singleShot(0, this, [this] {
+                auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
+                QVERIFY(window != nullptr);
+                enter(*window, "pw", "pw");
+                window->submit();
+            });
+            QCOMPARE(showPasswordWindow(true, path("notes.txt")),
+                     std::optional(path("notes.txt.sdat")));
+            QCOMPARE(read("notes.txt.sdat").at(0), char(format));
+            QFile::remove(path("notes.txt"));
+            auto decrypt = showWindow(false, path("notes.txt.sdat"));
+            enter(*decrypt, "pw", {});
+            decrypt->submit();
+            QTRY_VERIFY(!decrypt->isVisible());
+            QCOMPARE(read("notes.txt"), QByteArray("my notes"));
+            QFile::remove(path("notes.txt.sdat"));
+        }
     }
 
     void namesTheFileAndWhereTheResultGoes() {

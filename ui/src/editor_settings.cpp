@@ -21,6 +21,7 @@ constexpr const char* fontKey = "view/font";
 constexpr const char* keepRecentKey = "recent/keepList";
 constexpr const char* recentFilesKey = "recent/files";
 constexpr const char* geometryKey = "window/geometry";
+constexpr const char* newDocumentFormatKey = "security/newDocumentFormat";
 constexpr const char* dialogFolderKeys[] = {"dialogs/documentsFolder", "dialogs/toolInputsFolder"};
 
 const char* dialogFolderKey(EditorSettings::DialogKind kind) {
@@ -79,6 +80,18 @@ void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& ch
     if (fileDialogSettings() != nullptr) {
         fileDialogSettings()->rememberDialogChoice(kind, chosenFile);
     }
+}
+
+bool strongFormatForNewFiles() {
+    return fileDialogSettings() != nullptr && fileDialogSettings()->newDocumentFormat() == 6;
+}
+
+int EditorSettings::newDocumentFormat() const {
+    return settings_->value(QLatin1String(newDocumentFormatKey), 5).toInt() == 6 ? 6 : 5;
+}
+
+void EditorSettings::setNewDocumentFormat(int format) {
+    settings_->setValue(QLatin1String(newDocumentFormatKey), format == 6 ? 6 : 5);
 }
 
 QString EditorSettings::dialogFolder(DialogKind kind) const {

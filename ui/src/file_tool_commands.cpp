@@ -63,6 +63,9 @@ std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& pat
     if (existing) {
         window.setExistingOutput(*existing);
     }
+    if (actionEncrypt && strongFormatForNewFiles()) {
+        window.setFormat(StrongFormat{});
+    }
     window.exec();
     return window.writtenTo().isEmpty() ? std::nullopt : std::optional(window.writtenTo());
 }

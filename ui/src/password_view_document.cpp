@@ -3,8 +3,10 @@
 #include "password_field.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/clean_marker.h"
+#include "veilnote/ui/editor_settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,12 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
         layout->addWidget(new FieldLabel(confirm_, this), 0, Qt::AlignHCenter);
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
         connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
+        // A new document starts in the format the settings choose; a changed password keeps
+        // the document's own unless the box is changed.
+        stronger_ = new QCheckBox(localized(keys::strongerProtection), this);
+        stronger_->setChecked(purpose == Purpose::changePassword ? logic_.format.has_value()
+                                                                 : strongFormatForNewFiles());
+        layout->addWidget(stronger_, 0, Qt::AlignHCenter);
     }
     layout->addWidget(message_, 0, Qt::AlignHCenter);
 
@@ -58,6 +66,10 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     orderTabs(enter_, confirm_, cancel_, submit_);
+    if (stronger_ != nullptr) {
+        setTabOrder(confirm_, stronger_);
+        setTabOrder(stronger_, cancel_);
+    }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, &PasswordViewDocument::submit);
 }
@@ -95,8 +107,23 @@ void PasswordViewDocument::submit() {
     logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
     const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
+    if (stronger_ != nullptr) {
+        // The document's own cost when it has one, else the default.
+        logic_.format = !stronger_->isChecked() ? DocumentFormat()
+                        : logic_.format         ? logic_.format
+                                                : DocumentFormat(StrongFormat{});
+    }
 
-    logic_.submit();
+    {
+        // Deriving a key of the stronger format takes about a second, on purpose.
+        struct BusyCursor {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+            BusyCursor(const BusyCursor&) = delete;
+            BusyCursor& operator=(const BusyCursor&) = delete;
+        } busy;
+        logic_.submit();
+    }
     if (!isVisible()) {
         return; // dismissed
     }

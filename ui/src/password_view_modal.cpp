@@ -145,6 +145,7 @@ void PasswordViewModal::submit() {
     if (existing_) {
         job->existing = *existing_;
     }
+    job->format = format_;
     pendingOutput_ = job->output;
     progress_ = std::make_shared<FileToolProgress>();
     jobClock_.start();

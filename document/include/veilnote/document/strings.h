@@ -135,6 +135,8 @@ inline constexpr const char* clearRecent = QT_TRANSLATE_NOOP("Veilnote", "clear 
 inline constexpr const char* changePassword = QT_TRANSLATE_NOOP("Veilnote", "change password");
 inline constexpr const char* changePasswordOf =
     QT_TRANSLATE_NOOP("Veilnote", "change the password of %1");
+inline constexpr const char* strongerProtection =
+    QT_TRANSLATE_NOOP("Veilnote", "stronger protection");
 inline constexpr const char* findMenu = QT_TRANSLATE_NOOP("Veilnote", "find text");
 inline constexpr const char* findNext = QT_TRANSLATE_NOOP("Veilnote", "find next");
 inline constexpr const char* findPrevious = QT_TRANSLATE_NOOP("Veilnote", "find previous");

@@ -21,6 +21,8 @@ struct FileJob {
     // Whether a file at the output may be replaced; with keep, a file found there when the
     // result is put in place stays.
     os::ExistingOutput existing = os::ExistingOutput::replace;
+    // Encrypting: the container's format (nothing: the original one).
+    DocumentFormat format = std::nullopt;
 };
 
 class PasswordModalLogic {

@@ -52,6 +52,11 @@ public:
     QString dialogFolder(DialogKind kind) const;
     void rememberDialogChoice(DialogKind kind, const QString& chosenFile);
 
+    // The format of new documents and of containers the Tools menu writes: [security]
+    // newDocumentFormat, 5 (the original, also for anything else) or 6 (the stronger one).
+    int newDocumentFormat() const;
+    void setNewDocumentFormat(int format);
+
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
 
@@ -77,5 +82,8 @@ void setFileDialogSettings(EditorSettings* settings);
 // chose a file in it.
 QString fileDialogFolder(EditorSettings::DialogKind kind);
 void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& chosenFile);
+// Whether new documents and containers are of the stronger format, as those settings say
+// (without settings: the original format).
+bool strongFormatForNewFiles();
 
 } // namespace veilnote

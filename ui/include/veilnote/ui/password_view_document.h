@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpacerItem;
@@ -34,6 +35,8 @@ public:
 
     QLineEdit* enterField() const { return enter_; }
     QLineEdit* confirmField() const { return confirm_; } // null when unlocking
+    // Whether the new password makes the document of the stronger format; null when unlocking.
+    QCheckBox* strongerBox() const { return stronger_; }
     QLabel* messageLine() const { return message_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* submitButton() const { return submit_; }
@@ -45,6 +48,7 @@ private:
     PasswordSheetLogic logic_;
     QLineEdit* enter_;
     QLineEdit* confirm_ = nullptr;
+    QCheckBox* stronger_ = nullptr;
     QLabel* message_;
     QPushButton* cancel_;
     QPushButton* submit_;

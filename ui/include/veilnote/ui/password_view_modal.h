@@ -36,6 +36,8 @@ public:
     // Whether a file at the output path may be replaced, as the user answered before the
     // window opened (showPasswordWindow asks). Without an answer, an existing output is replaced.
     void setExistingOutput(os::ExistingOutput existing) { existing_ = existing; }
+    // The format a container is encrypted in; the original one unless set.
+    void setFormat(const DocumentFormat& format) { format_ = format; }
     // The output written by the last successful job; empty before one.
     const QString& writtenTo() const { return writtenTo_; }
 
@@ -80,6 +82,7 @@ private:
     QTimer* progressTimer_;
 
     std::optional<os::ExistingOutput> existing_;
+    DocumentFormat format_;
     QString writtenTo_;
     QString pendingOutput_;
     QElapsedTimer jobClock_;
