@@ -7,7 +7,10 @@
 //   - restOfTheText: the rest coming in behind it, with the longest turn of the event loop in
 //     the meantime (the longest the window does not respond);
 //   - save: the document written, without the disk (to a tmpfs) and with it (fdatasync);
-//   - keystroke: one key typed, repaint included.
+//   - keystroke: one key typed, repaint included;
+//   - strongUnlock and strongSave: a 1 MiB document of the stronger format at its default cost,
+//     opened with its password (the key derivation included), and saved again under the key it
+//     holds (no derivation), without the disk and with it.
 // Runs on the offscreen platform.
 #include "veilnote/document/document_file.h"
 #include "veilnote/ui/content_view.h"
@@ -162,6 +165,41 @@ void save(benchmark::State& state, const QString& folder) {
     }
 }
 
+struct StrongDocument {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("strong.vnote"));
+    StrongDocument() {
+        VeilnoteDocument document;
+        document.setPassword(QStringLiteral("benchmark"), StrongFormat{});
+        document.plain = sampleText(1 << 20);
+        writeDocument(path, document);
+    }
+};
+
+StrongDocument& strongDocument() {
+    static StrongDocument document;
+    return document;
+}
+
+void strongUnlock(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        VeilnoteDocument document = readDocument(strongDocument().path);
+        state.ResumeTiming();
+        document.decrypt(QStringLiteral("benchmark"));
+    }
+}
+
+void strongSave(benchmark::State& state, const QString& folder) {
+    VeilnoteDocument document = readDocument(strongDocument().path);
+    document.decrypt(QStringLiteral("benchmark"));
+    QTemporaryDir dir(folder + QStringLiteral("/veilnote-bench-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("saved.vnote"));
+    for (auto _ : state) {
+        writeDocument(path, document);
+    }
+}
+
 void keystroke(benchmark::State& state) {
     VeilnoteDocument document = readDocument(largeDocument().path);
     document.decrypt(QStringLiteral("benchmark"));
@@ -195,6 +233,13 @@ BENCHMARK_CAPTURE(save, withoutDisk, QStringLiteral("/dev/shm"))
     ->Iterations(5);
 BENCHMARK_CAPTURE(save, toDisk, QDir::tempPath())->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(strongUnlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(strongSave, withoutDisk, QStringLiteral("/dev/shm"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(strongSave, toDisk, QDir::tempPath())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -3,6 +3,7 @@
 #include "byte_io.h"
 #include "container_engine.h"
 #include "held_key.h"
+#include "helper_threads.h"
 #include "strong_primitives.h"
 
 #include <openssl/crypto.h>
@@ -36,6 +37,48 @@ ChunkBuffer chunkBuffer(std::size_t size) {
     return ChunkBuffer(p, CleansingFree{size});
 }
 
+// Chunks are read and written a batch at a time: few calls into the streams, and enough chunks
+// to share between two threads.
+constexpr std::size_t batchChunks = 16;
+
+// Two ciphers under the payload key, so that a batch's chunks are sealed or opened by the calling
+// thread and a helper thread at once: chunks are independent of each other.
+class ChunkWorkers {
+public:
+    ChunkWorkers(const Key& payloadKey, CipherDirection direction)
+        : mine_(payloadKey, direction), helpers_(payloadKey, direction) {}
+
+    // Calls work(cipher, chunk) for every chunk in [0, count): the first half on a helper
+    // thread when there are two or more, the rest here. Exceptions come back to the caller.
+    template <class Work> void each(std::size_t count, const Work& work) {
+        if (count < 2) {
+            for (std::size_t i = 0; i < count; ++i) {
+                work(mine_, i);
+            }
+            return;
+        }
+        const std::size_t half = count / 2;
+        helpers::JobEnd other = helpers::run([this, half, &work] {
+            for (std::size_t i = 0; i < half; ++i) {
+                work(helpers_, i);
+            }
+        });
+        try {
+            for (std::size_t i = half; i < count; ++i) {
+                work(mine_, i);
+            }
+        } catch (...) {
+            other.wait(); // the helper uses `work` and the buffers until it ends
+            throw;
+        }
+        other.get();
+    }
+
+private:
+    ChunkCipher mine_;
+    ChunkCipher helpers_;
+};
+
 } // namespace
 
 void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
@@ -58,20 +101,30 @@ void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& out
     output.put(header.bytes.data(), header.bytes.size());
     output.put(tag.data(), tag.size());
 
-    ChunkCipher cipher(payloadKey, CipherDirection::encrypt);
-    const ChunkBuffer plain = chunkBuffer(strong::chunkSize);
+    ChunkWorkers workers(payloadKey, CipherDirection::encrypt);
+    const ChunkBuffer plain = chunkBuffer(batchChunks * strong::chunkSize);
     std::uint64_t left = length;
-    std::uint64_t index = 0;
+    std::uint64_t first = 0; // the batch's first chunk
     do {
-        const auto size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, strong::chunkSize));
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(left, batchChunks * strong::chunkSize));
         if (readUpTo(input, plain.get(), size) != size) {
             throw ContainerError(ContainerFault::wrongLength);
         }
         left -= size;
-        cipher.seal(index++, left == 0, plain.get(), size,
-                    output.room(size + strong::chunkTagSize));
-        output.commit(size + strong::chunkTagSize);
+        // An empty payload is one empty chunk.
+        const std::size_t chunks =
+            std::max<std::size_t>(1, (size + strong::chunkSize - 1) / strong::chunkSize);
+        const std::size_t stored = size + chunks * strong::chunkTagSize;
+        unsigned char* out = output.room(stored);
+        workers.each(chunks, [&](ChunkCipher& cipher, std::size_t i) {
+            const std::size_t from = i * strong::chunkSize;
+            const std::size_t bytes = std::min(strong::chunkSize, size - from);
+            cipher.seal(first + i, left == 0 && i + 1 == chunks, plain.get() + from, bytes,
+                        out + i * strong::storedChunkSize);
+        });
+        output.commit(stored);
+        first += chunks;
     } while (left > 0);
     // An input longer than declared is as wrong as a shorter one.
     unsigned char beyond = 0;
@@ -121,28 +174,49 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
     strong::expandKey(key, header.nonce(), strong::payloadInfo, payloadKey);
 
     // A chunk is the last one when the input ends within it or right after it; one byte read
-    // ahead tells which, and starts the next chunk when there is one.
-    ChunkCipher cipher(payloadKey, CipherDirection::decrypt);
-    const auto stored = std::make_unique_for_overwrite<unsigned char[]>(strong::storedChunkSize);
-    const ChunkBuffer plain = chunkBuffer(strong::chunkSize);
-    std::size_t have = readUpTo(input, stored.get(), strong::storedChunkSize);
-    for (std::uint64_t index = 0;; ++index) {
+    // ahead of a full batch tells which, and starts the next batch when there is one.
+    ChunkWorkers workers(payloadKey, CipherDirection::decrypt);
+    constexpr std::size_t batchBytes = batchChunks * strong::storedChunkSize;
+    const auto stored = std::make_unique_for_overwrite<unsigned char[]>(batchBytes);
+    const ChunkBuffer plain = chunkBuffer(batchChunks * strong::chunkSize);
+    std::size_t have = readUpTo(input, stored.get(), batchBytes);
+    for (std::uint64_t first = 0;; first += batchChunks) {
         unsigned char ahead = 0;
-        const bool last = have < strong::storedChunkSize || readUpTo(input, &ahead, 1) == 0;
-        // Only an empty payload ends in an empty chunk.
-        if ((last && index > 0 && have == strong::chunkTagSize) ||
-            !cipher.open(index, last, stored.get(), have, plain.get())) {
+        const bool lastBatch = have < batchBytes || readUpTo(input, &ahead, 1) == 0;
+        // Whole stored chunks, and what is left after them (the last chunk, cut short or not).
+        const std::size_t chunks = std::max<std::size_t>(1, (have + strong::storedChunkSize - 1) /
+                                                                strong::storedChunkSize);
+        std::array<bool, batchChunks> opened{};
+        workers.each(chunks, [&](ChunkCipher& cipher, std::size_t i) {
+            const std::size_t from = i * strong::storedChunkSize;
+            const std::size_t bytes = std::min(strong::storedChunkSize, have - from);
+            const bool last = lastBatch && i + 1 == chunks;
+            // Only an empty payload ends in an empty chunk.
+            opened[i] = !(last && first + i > 0 && bytes == strong::chunkTagSize) &&
+                        cipher.open(first + i, last, stored.get() + from, bytes,
+                                    plain.get() + i * strong::chunkSize);
+        });
+        // What went out is exactly the verified chunks before the first that is not.
+        const auto bad = static_cast<std::size_t>(
+            std::find(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(chunks), false) -
+            opened.begin());
+        const std::size_t good = bad < chunks ? bad : chunks;
+        const std::size_t payload =
+            good == chunks ? have - chunks * strong::chunkTagSize : good * strong::chunkSize;
+        if (payload > 0) {
+            output.write(plain.get(), payload);
+        }
+        if (good < chunks) {
             return statusMismatch;
         }
-        output.write(plain.get(), have - strong::chunkTagSize);
-        if (last) {
+        if (lastBatch) {
             if (keep != nullptr) {
                 *keep = std::move(held);
             }
             return statusOk;
         }
         stored[0] = ahead;
-        have = 1 + readUpTo(input, stored.get() + 1, strong::storedChunkSize - 1);
+        have = 1 + readUpTo(input, stored.get() + 1, batchBytes - 1);
     }
 }
 

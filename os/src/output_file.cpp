@@ -317,6 +317,8 @@ OutputError OutputFile::resolve() {
     }
 }
 
+constexpr int pipeBufferWanted = 1 << 20; // what an unprivileged process may ask for by default
+
 // Opens the device or pipe looked at as `seen`, and writes to it only if that is what was
 // opened: another user may swap the name for a link to a file of the victim's meanwhile.
 OutputError OutputFile::openInPlace(const char* name, int flags, const struct stat& seen) {
@@ -330,6 +332,11 @@ OutputError OutputFile::openInPlace(const char* name, int flags, const struct st
         opened.st_ino != seen.st_ino || opened.st_rdev != seen.st_rdev) {
         closeDescriptor();
         return OutputError{OutputError::swapped, 0};
+    }
+    if (S_ISFIFO(opened.st_mode)) {
+        // A pipe holds 64 KiB by default, so the reader and this writer would take turns every
+        // 64 KiB; a larger one lets both run. Only a wish: the system may keep the size.
+        (void)::fcntl(fd_, F_SETPIPE_SZ, pipeBufferWanted);
     }
     inPlace_ = true;
     return {};

@@ -159,7 +159,9 @@ Opened opened(const std::string& container, const std::string& with = password) 
     return result;
 }
 
-const std::size_t payloadSizes[] = {0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 100};
+// Chunks go through the engine sixteen at a time: the sizes around those batches too.
+const std::size_t payloadSizes[] = {
+    0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 100, 16 * chunk, 16 * chunk + 1, 33 * chunk + 7};
 
 TEST(StrongFormat, TheEngineReadsWhatTheReferenceWrites) {
     Reference reference;
@@ -274,6 +276,39 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
         EXPECT_EQ(result.output, payload.substr(0, result.output.size())) << row.name;
         EXPECT_EQ(reference.open(row.container), std::nullopt) << row.name;
     }
+}
+
+// Past the first sixteen chunks, too, exactly the chunks before the damage come out.
+TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
+    const std::string payload = patterned(20 * chunk + 100);
+    const std::string good = sealed(payload);
+    const std::size_t stored = chunk + 16;
+    const std::size_t body = 76;
+    auto flipped = [&](std::size_t at) {
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        return damaged;
+    };
+    const struct {
+        const char* name;
+        std::string container;
+        std::size_t chunksOut;
+    } rows[] = {
+        {"chunk 3 of the first batch", flipped(body + 3 * stored + 9), 3},
+        {"chunk 15, the first batch's last", flipped(body + 15 * stored + 9), 15},
+        {"chunk 17", flipped(body + 17 * stored + 9), 17},
+        // Chunk 15 was sealed as a middle chunk: read as the last one, it fails.
+        {"cut at the end of the first batch", good.substr(0, body + 16 * stored), 15},
+        {"cut inside chunk 18", good.substr(0, body + 18 * stored + 500), 18},
+        {"cut inside the last chunk's tag", good.substr(0, good.size() - 1), 20},
+    };
+    for (const auto& row : rows) {
+        const Opened result = opened(row.container);
+        EXPECT_EQ(result.status, std::optional(statusMismatch)) << row.name;
+        EXPECT_EQ(result.output.size(), row.chunksOut * chunk) << row.name;
+        EXPECT_TRUE(payload.starts_with(result.output)) << row.name;
+    }
+    EXPECT_TRUE(opened(good).output == payload);
 }
 
 // A header asking for more than a reader grants is refused before the key derivation takes
