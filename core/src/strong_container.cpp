@@ -39,7 +39,7 @@ ChunkBuffer chunkBuffer(std::size_t size) {
 
 // Chunks are read and written a batch at a time: few calls into the streams, and enough chunks
 // to share between two threads.
-constexpr std::size_t batchChunks = 16;
+constexpr std::size_t batchChunks = 64;
 
 // Two ciphers under the payload key, so that a batch's chunks are sealed or opened by the calling
 // thread and a helper thread at once: chunks are independent of each other.
