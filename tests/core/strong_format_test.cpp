@@ -159,9 +159,17 @@ Opened opened(const std::string& container, const std::string& with = password) 
     return result;
 }
 
-// Chunks go through the engine sixteen at a time: the sizes around those batches too.
-const std::size_t payloadSizes[] = {
-    0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 100, 16 * chunk, 16 * chunk + 1, 33 * chunk + 7};
+// Chunks go through the engine 64 at a time: the sizes around those batches too.
+constexpr std::size_t batch = 64;
+const std::size_t payloadSizes[] = {0,
+                                    1,
+                                    chunk - 1,
+                                    chunk,
+                                    chunk + 1,
+                                    2 * chunk + 100,
+                                    batch* chunk,
+                                    batch* chunk + 1,
+                                    (2 * batch + 1) * chunk + 7};
 
 TEST(StrongFormat, TheEngineReadsWhatTheReferenceWrites) {
     Reference reference;
@@ -280,7 +288,7 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
 
 // Past the first sixteen chunks, too, exactly the chunks before the damage come out.
 TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
-    const std::string payload = patterned(20 * chunk + 100);
+    const std::string payload = patterned((batch + 6) * chunk + 100);
     const std::string good = sealed(payload);
     const std::size_t stored = chunk + 16;
     const std::size_t body = 76;
@@ -295,12 +303,13 @@ TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
         std::size_t chunksOut;
     } rows[] = {
         {"chunk 3 of the first batch", flipped(body + 3 * stored + 9), 3},
-        {"chunk 15, the first batch's last", flipped(body + 15 * stored + 9), 15},
-        {"chunk 17", flipped(body + 17 * stored + 9), 17},
-        // Chunk 15 was sealed as a middle chunk: read as the last one, it fails.
-        {"cut at the end of the first batch", good.substr(0, body + 16 * stored), 15},
-        {"cut inside chunk 18", good.substr(0, body + 18 * stored + 500), 18},
-        {"cut inside the last chunk's tag", good.substr(0, good.size() - 1), 20},
+        {"the first batch's last chunk", flipped(body + (batch - 1) * stored + 9), batch - 1},
+        {"the second batch's second chunk", flipped(body + (batch + 1) * stored + 9), batch + 1},
+        // The first batch's last chunk was sealed as a middle one: read as the last, it fails.
+        {"cut at the end of the first batch", good.substr(0, body + batch * stored), batch - 1},
+        {"cut inside the second batch", good.substr(0, body + (batch + 2) * stored + 500),
+         batch + 2},
+        {"cut inside the last chunk's tag", good.substr(0, good.size() - 1), batch + 6},
     };
     for (const auto& row : rows) {
         const Opened result = opened(row.container);
