@@ -286,7 +286,7 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
     }
 }
 
-// Past the first sixteen chunks, too, exactly the chunks before the damage come out.
+// Past the first batch of chunks, too, exactly the chunks before the damage come out.
 TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
     const std::string payload = patterned((batch + 6) * chunk + 100);
     const std::string good = sealed(payload);
