@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <streambuf>
 #include <vector>
 
@@ -38,26 +40,51 @@ public:
 
 protected:
     int_type underflow() override {
-        if (progress_ != nullptr && progress_->cancelRequested.load(std::memory_order_relaxed)) {
-            cancelled_ = true;
-            return traits_type::eof();
-        }
-        const qint64 n = file_.read(buffer_.data(), static_cast<qint64>(buffer_.size()));
-        if (n < 0) {
-            failed_ = true;
-        }
+        const qint64 n = readFile(buffer_.data(), static_cast<qint64>(buffer_.size()));
         if (n <= 0) {
             return traits_type::eof();
-        }
-        if (progress_ != nullptr) {
-            progress_->bytesRead.fetch_add(static_cast<std::uint64_t>(n),
-                                           std::memory_order_relaxed);
         }
         setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
         return traits_type::to_int_type(buffer_[0]);
     }
 
+    // A large read goes from the file straight to where the engine wants it, without passing
+    // through the buffer: one copy of every byte fewer.
+    std::streamsize xsgetn(char* into, std::streamsize size) override {
+        std::streamsize done = std::min<std::streamsize>(size, egptr() - gptr());
+        if (done > 0) {
+            std::memcpy(into, gptr(), static_cast<std::size_t>(done));
+            gbump(static_cast<int>(done));
+        }
+        while (size - done >= static_cast<std::streamsize>(buffer_.size())) {
+            const qint64 n = readFile(into + done, size - done);
+            if (n <= 0) {
+                return done;
+            }
+            done += n;
+        }
+        return done < size ? done + std::streambuf::xsgetn(into + done, size - done) : done;
+    }
+
 private:
+    // Up to `size` bytes off the file; 0 at its end, on a cancel request or on an error.
+    qint64 readFile(char* into, qint64 size) {
+        if (progress_ != nullptr && progress_->cancelRequested.load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+            return 0;
+        }
+        const qint64 n = file_.read(into, size);
+        if (n < 0) {
+            failed_ = true;
+            return 0;
+        }
+        if (progress_ != nullptr && n > 0) {
+            progress_->bytesRead.fetch_add(static_cast<std::uint64_t>(n),
+                                           std::memory_order_relaxed);
+        }
+        return n;
+    }
+
     QFileDevice& file_;
     FileToolProgress* progress_;
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
@@ -112,6 +139,22 @@ protected:
         return traits_type::not_eof(ch);
     }
     int sync() override { return drain() ? 0 : -1; }
+
+    // A large write goes to the descriptor straight from the caller's bytes.
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (size < static_cast<std::streamsize>(buffer_.size())) {
+            return std::streambuf::xsputn(data, size);
+        }
+        if (!drain()) {
+            return 0;
+        }
+        error_ = os::writeAll(fd_, data, static_cast<std::size_t>(size));
+        if (error_ != 0) {
+            return 0;
+        }
+        startWriteback(static_cast<off_t>(size));
+        return size;
+    }
 
 private:
     // Asks the kernel to start putting what was just written on disk, without waiting for it:
