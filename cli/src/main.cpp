@@ -131,6 +131,11 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     }
 }
 
+// The format --format asks for: the stronger one at its default cost for 6, else the original.
+DocumentFormat requestedFormat(const Options& options) {
+    return options.format == 6 ? DocumentFormat(StrongFormat{}) : DocumentFormat();
+}
+
 void runFileCommand(const Options& options) {
     checkInput(options);
     const QString output = outputFor(options);
@@ -140,9 +145,8 @@ void runFileCommand(const Options& options) {
         fail(exitPassword, localized(keys::emptyPassword));
     }
     const auto existing = options.force ? os::ExistingOutput::replace : os::ExistingOutput::keep;
-    const std::optional<StrongFormat> strong =
-        options.format == 6 ? std::optional(StrongFormat{}) : std::nullopt;
-    finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing, strong)
+    finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing,
+                                   requestedFormat(options))
                    : decryptFileTo(options.input, output, password, nullptr, existing),
            options, output);
 }
@@ -192,10 +196,9 @@ void runPasswd(const Options& options) {
     }
     const QString replacement = passwords.replacement(options);
     try {
+        // Without --format the document keeps its own.
         if (options.format) {
-            document.changePassword(replacement, options.format == 6
-                                                     ? DocumentFormat(StrongFormat{})
-                                                     : DocumentFormat());
+            document.changePassword(replacement, requestedFormat(options));
         } else {
             document.changePassword(replacement);
         }

@@ -102,6 +102,26 @@ private:
     const BlockSink& sink_;
 };
 
+// Writes a container for the payload into a new block of `capacity` bytes (0: a size that is not
+// representable) and hands the block over; NULL when memory is short or writing fails.
+template <class Write>
+unsigned char* containerBlock(std::size_t capacity, const unsigned char* data, std::size_t length,
+                              std::size_t* outLength, const Write& write) noexcept {
+    try {
+        MallocBlock block = capacity == 0 ? nullptr : allocateBlock(capacity);
+        if (!block) {
+            return nullptr;
+        }
+        MemorySource plain(data, length);
+        MemorySink container(block.get(), capacity);
+        write(plain, container);
+        *outLength = container.written();
+        return block.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace
 } // namespace veilnote
 
@@ -111,22 +131,11 @@ extern "C" unsigned char* encryptToBuffer(const unsigned char* data, size_t leng
     if (data == nullptr || password == nullptr || outLength == nullptr) {
         return nullptr;
     }
-    try {
-        const std::size_t capacity = containerCapacityFor(length);
-        MallocBlock block = capacity == 0 ? nullptr : allocateBlock(capacity);
-        if (!block) {
-            return nullptr;
-        }
-        MemorySource plain(data, length);
-        MemorySink container(block.get(), capacity);
-
-        encryptContainer(plain, length, container, std::string_view(password));
-
-        *outLength = container.written();
-        return block.release();
-    } catch (...) {
-        return nullptr;
-    }
+    return containerBlock(containerCapacityFor(length), data, length, outLength,
+                          [&](ByteSource& plain, ByteSink& container) {
+                              encryptContainer(plain, length, container,
+                                               std::string_view(password));
+                          });
 }
 
 extern "C" unsigned char* decryptFromBuffer(const unsigned char* data, size_t length,
@@ -188,22 +197,20 @@ extern "C" unsigned char* encryptToBufferWithKey(const unsigned char* data, size
     if (data == nullptr || key == nullptr || outLength == nullptr) {
         return nullptr;
     }
-    try {
-        const std::size_t capacity = strongCapacityFor(length);
-        MallocBlock block = capacity == 0 ? nullptr : allocateBlock(capacity);
-        if (!block) {
-            return nullptr;
-        }
-        MemorySource plain(data, length);
-        MemorySink container(block.get(), capacity);
+    return containerBlock(strongCapacityFor(length), data, length, outLength,
+                          [&](ByteSource& plain, ByteSink& container) {
+                              writeStrongContainer(plain, length, container, *key);
+                          });
+}
 
-        writeStrongContainer(plain, length, container, *key);
-
-        *outLength = container.written();
-        return block.release();
-    } catch (...) {
-        return nullptr;
+extern "C" void heldKeyCost(const HeldKey* key, uint32_t* memoryKiB, uint32_t* passes,
+                            uint32_t* lanes) {
+    if (key == nullptr || memoryKiB == nullptr || passes == nullptr || lanes == nullptr) {
+        return;
     }
+    *memoryKiB = key->cost.memoryKiB;
+    *passes = key->cost.passes;
+    *lanes = key->cost.lanes;
 }
 
 extern "C" void releaseHeldKey(HeldKey* key) {

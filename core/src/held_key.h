@@ -21,7 +21,6 @@ struct HeldKey {
 
     veilnote::strong::Key& key() noexcept { return *key_; }
     const veilnote::strong::Key& key() const noexcept { return *key_; }
-    bool locked() const noexcept { return locked_; }
 
     const veilnote::strong::Salt salt;
     const veilnote::StrongFormat cost;

@@ -18,7 +18,7 @@ PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Bindi
     : document_(std::move(document)), unlocked_(std::move(unlocked)), isNew_(isNew || changing),
       changing_(changing), actions_(std::move(actions)), codec_(codec) {
     if (changing_) {
-        format = document_.get().format;
+        format = document_.get().format();
     }
 }
 

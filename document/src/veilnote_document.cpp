@@ -6,7 +6,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <limits>
 
 namespace veilnote {
@@ -70,11 +69,7 @@ QByteArray VeilnoteDocument::fileContents(const SecretCodec& codec) const {
     const unsigned char* data = text.size() == 0 ? addressOf({}) : text.data();
     std::size_t length = 0;
     unsigned char* block = nullptr;
-    if (format) {
-        // Only a document whose password was given in this format, or opened, has no key.
-        if (!key) {
-            throw DocumentSaveError();
-        }
+    if (key) {
         block = codec.encryptWithKey(data, text.size(), key.get(), &length);
     } else {
         const Utf8Secret bytes(password);
@@ -105,15 +100,8 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
         throw DocumentContentError(DocumentContentError::outOfMemory);
     }
     QString text = decodeText(plaintext.data(), plaintext.size());
-    const std::optional<ContainerHeader> header = describeContainer(
-        addressOf(cipher), std::min(static_cast<std::size_t>(cipher.size()), containerHeaderBytes));
-    DocumentFormat opensAs = opened && header ? header->strong : std::nullopt;
-    if (opensAs.has_value() != (opened != nullptr)) {
-        throw VeilnoteError(VeilnoteError::unknown); // a key without a header, or the reverse
-    }
     plain = std::move(text);
     password = newPassword;
-    format = opensAs;
     key = std::move(opened);
 }
 
@@ -127,11 +115,10 @@ void VeilnoteDocument::setPassword(const QString& newPassword, const DocumentFor
     }
     key = keyFor(newPassword, newFormat, codec);
     password = newPassword;
-    format = newFormat;
 }
 
 bool VeilnoteDocument::changePassword(const QString& newPassword, const SecretCodec& codec) {
-    return changePassword(newPassword, format, codec);
+    return changePassword(newPassword, format(), codec);
 }
 
 bool VeilnoteDocument::changePassword(const QString& newPassword, const DocumentFormat& newFormat,
@@ -145,7 +132,6 @@ bool VeilnoteDocument::changePassword(const QString& newPassword, const Document
     // A new salt with every password: the old key opens nothing written from now on.
     key = keyFor(newPassword, newFormat, codec);
     password = newPassword;
-    format = newFormat;
     return true;
 }
 
@@ -158,6 +144,17 @@ bool VeilnoteDocument::lock(const SecretCodec& codec) {
     password = QString();
     key.reset();
     return true;
+}
+
+DocumentFormat VeilnoteDocument::format() const {
+    if (!key) {
+        return std::nullopt;
+    }
+    std::uint32_t memoryKiB = 0;
+    std::uint32_t passes = 0;
+    std::uint32_t lanes = 0;
+    heldKeyCost(key.get(), &memoryKiB, &passes, &lanes);
+    return StrongFormat{static_cast<std::uint8_t>(lanes), memoryKiB, passes};
 }
 
 DocumentState VeilnoteDocument::state() const {

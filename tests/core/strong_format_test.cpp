@@ -159,6 +159,15 @@ Opened opened(const std::string& container, const std::string& with = password) 
     return result;
 }
 
+// Where a container's chunks start, and how much each full one takes there.
+constexpr std::size_t body = 76;
+constexpr std::size_t stored = chunk + 16;
+
+std::string withByteFlipped(std::string container, std::size_t at) {
+    container[at] = static_cast<char>(container[at] ^ 0x01);
+    return container;
+}
+
 // Chunks go through the engine 64 at a time: the sizes around those batches too.
 constexpr std::size_t batch = 64;
 const std::size_t payloadSizes[] = {0,
@@ -231,12 +240,8 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
     Reference reference;
     const std::string payload = patterned(2 * chunk + 100);
     const std::string good = sealed(payload);
-    const std::size_t stored = chunk + 16;
-    const std::size_t body = 76;
-    auto flipped = [&](std::size_t at) {
-        std::string damaged = good;
-        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
-        return damaged;
+    const auto flipped = [&](std::size_t at) {
+        return withByteFlipped(good, at);
     };
     struct Row {
         const char* name;
@@ -290,12 +295,8 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
 TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
     const std::string payload = patterned((batch + 6) * chunk + 100);
     const std::string good = sealed(payload);
-    const std::size_t stored = chunk + 16;
-    const std::size_t body = 76;
-    auto flipped = [&](std::size_t at) {
-        std::string damaged = good;
-        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
-        return damaged;
+    const auto flipped = [&](std::size_t at) {
+        return withByteFlipped(good, at);
     };
     const struct {
         const char* name;

@@ -102,7 +102,7 @@ TEST(NewDocumentSheet, GivesThePasswordInTheChosenFormat) {
     f.sheet.format = cheap;
     f.sheet.password = f.sheet.repeatedPassword = "secret";
     f.sheet.submit();
-    EXPECT_EQ(f.document.format, DocumentFormat(cheap));
+    EXPECT_EQ(f.document.format(), DocumentFormat(cheap));
     EXPECT_NE(f.document.key, nullptr);
     EXPECT_EQ(f.document.fileContents().at(0), 6);
 }

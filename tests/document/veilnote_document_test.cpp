@@ -219,9 +219,9 @@ TEST(Lock, SealsTheCurrentTextUnderThePasswordAndLetsGoOfBoth) {
         VeilnoteDocument document;
     } cases[] = {
         {"unlocked, edited",
-         {QString::fromUtf8("edited Grüße\n"), "pw", containerOf("old", "pw"), {}, {}}},
-        {"new with password", {"never saved", "pw", {}, {}, {}}},
-        {"new with password, no text", {"", "pw", {}, {}, {}}},
+         {QString::fromUtf8("edited Grüße\n"), "pw", containerOf("old", "pw"), {}}},
+        {"new with password", {"never saved", "pw", {}, {}}},
+        {"new with password, no text", {"", "pw", {}, {}}},
     };
     for (const auto& c : cases) {
         VeilnoteDocument document = c.document;
@@ -242,7 +242,7 @@ TEST(Lock, WithoutAPasswordOrWhenEncryptionFailsNothingChanges) {
         EXPECT_FALSE(document.lock());
         EXPECT_EQ(document.cipher, without.cipher);
     }
-    VeilnoteDocument document{"unsaved work", "pw", containerOf("old", "pw"), {}, {}};
+    VeilnoteDocument document{"unsaved work", "pw", containerOf("old", "pw"), {}};
     const QByteArray cipher = document.cipher;
     SecretCodec broken;
     broken.encrypt = &failingEncrypt;
@@ -257,7 +257,7 @@ TEST(ChangePassword, OnlyAKnownPasswordIsReplacedAndNeverByNothing) {
     EXPECT_FALSE(locked.changePassword("new")) << "a locked document has no password to change";
     EXPECT_TRUE(locked.password.isEmpty());
 
-    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}, {}};
+    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}};
     EXPECT_EQ(thrownCase<VeilnoteError>([&] { document.changePassword(""); }),
               VeilnoteError::emptyPassword);
     EXPECT_EQ(document.password, "old");
@@ -291,10 +291,10 @@ TEST(StrongDocument, KeepsItsFormatThroughSaveOpenAndLock) {
     EXPECT_NE(first.mid(28, 16), second.mid(28, 16)) << "every write has a nonce of its own";
 
     VeilnoteDocument reopened = VeilnoteDocument::fromFileContents(second);
-    EXPECT_EQ(reopened.format, std::nullopt) << "unknown until opened";
+    EXPECT_EQ(reopened.format(), std::nullopt) << "unknown until opened";
     reopened.decrypt("pw");
     EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße"));
-    EXPECT_EQ(reopened.format, DocumentFormat(cheap));
+    EXPECT_EQ(reopened.format(), DocumentFormat(cheap));
     ASSERT_NE(reopened.key, nullptr);
     reopened.plain += "!";
     const QByteArray saved = reopened.fileContents();
@@ -324,7 +324,7 @@ TEST(StrongDocument, AChangedPasswordGetsANewSaltAndMayChangeTheFormat) {
     VeilnoteDocument original = VeilnoteDocument::fromFileContents(document.fileContents());
     EXPECT_EQ(original.cipher.at(0), 5);
     original.decrypt("older");
-    EXPECT_EQ(original.format, std::nullopt);
+    EXPECT_EQ(original.format(), std::nullopt);
 
     ASSERT_TRUE(original.changePassword("upgraded", cheap));
     VeilnoteDocument upgraded = VeilnoteDocument::fromFileContents(original.fileContents());
@@ -340,10 +340,10 @@ TEST(StrongDocument, NoKeyForThePasswordIsAnErrorAndChangesNothing) {
     EXPECT_THROW(fresh.setPassword("pw", cheap, broken), DocumentSaveError);
     EXPECT_EQ(fresh.state(), DocumentState::newDocument);
 
-    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}, {}};
+    VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}};
     EXPECT_THROW(document.changePassword("new", cheap, broken), DocumentSaveError);
     EXPECT_EQ(document.password, "old");
-    EXPECT_EQ(document.format, std::nullopt);
+    EXPECT_EQ(document.format(), std::nullopt);
     EXPECT_EQ(document.fileContents().at(0), 5);
 }
 

@@ -312,7 +312,7 @@ private slots:
         const QString stored = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         DocumentModel model(VeilnoteDocument{});
         ContentView view(model);
-        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}, {}, {}});
+        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}, {}});
         QVERIFY(model.isLoading());
         QVERIFY(model.textDocument()->characterCount() < text.size() / 4);
         QCOMPARE(model.plain(), stored); // the whole value, before all of it has come
@@ -324,7 +324,7 @@ private slots:
         QVERIFY(!model.textDocument()->isUndoAvailable());
 
         // Sealed while still coming in: all of it is sealed.
-        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}, {}, {}});
+        model.store(VeilnoteDocument{text, QStringLiteral("pw"), {}, {}});
         QVERIFY(model.isLoading());
         QVERIFY(model.lock());
         QVERIFY(!model.isLoading());
@@ -566,7 +566,7 @@ private slots:
     void selectionIsARangeOfPlain() {
         const QString text = QStringLiteral("a\u00a0b\tc\nd\u2028e 🙂 f");
         DocumentModel model(VeilnoteDocument{});
-        model.store(VeilnoteDocument{text, {}, {}, {}, {}});
+        model.store(VeilnoteDocument{text, {}, {}, {}});
         QCOMPARE(model.plain(), text); // no-break space, tab, line separator kept
         ContentView view(model);
         QTextCursor cursor(model.textDocument());

@@ -107,11 +107,10 @@ void PasswordViewDocument::submit() {
     logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
     const auto before = focusedFieldOf(enter_, confirm_);
     logic_.focusedField = before;
-    if (stronger_ != nullptr) {
-        // The document's own cost when it has one, else the default.
-        logic_.format = !stronger_->isChecked() ? DocumentFormat()
-                        : logic_.format         ? logic_.format
-                                                : DocumentFormat(StrongFormat{});
+    if (stronger_ != nullptr && !stronger_->isChecked()) {
+        logic_.format.reset();
+    } else if (stronger_ != nullptr && !logic_.format) {
+        logic_.format = StrongFormat{}; // checked: the document's own cost, or the default
     }
 
     {

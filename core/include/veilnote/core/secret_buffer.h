@@ -14,6 +14,7 @@
  *   deriveHeldKey                 password + cost   -> new key under a new salt, or NULL
  *   encryptToBufferWithKey        plaintext + key   -> new version 6 container block, or NULL
  *   decryptFromBufferKeepingKey   as decryptFromBuffer, also giving a version 6 container's key
+ *   heldKeyCost                   the cost a key was derived at
  *   releaseHeldKey                wipes and frees a key
  *
  * The functions copy nothing they are given beyond the call, keep no state and may be called from
@@ -98,6 +99,9 @@ unsigned char* encryptToBufferWithKey(const unsigned char* data, size_t length, 
 unsigned char* decryptFromBufferKeepingKey(const unsigned char* data, size_t length,
                                            const char* password, int32_t* status, size_t* outLength,
                                            HeldKey** key);
+
+/* The cost a key was derived at, as the containers written with it say. */
+void heldKeyCost(const HeldKey* key, uint32_t* memoryKiB, uint32_t* passes, uint32_t* lanes);
 
 /* Wipes and frees a key; NULL is accepted. */
 void releaseHeldKey(HeldKey* key);

@@ -52,12 +52,13 @@ struct VeilnoteDocument {
     QString plain;     // the text; empty until decrypt succeeds on a document read from disk
     QString password;  // empty while no password is known
     QByteArray cipher; // the bytes as read; never changed by writing
-    // The format of cipher once it has been opened, or the one a password was given with. A
-    // document keeps it when saved.
-    DocumentFormat format;
     // While the password of a version 6 document is known: its key, so that writing derives
     // nothing. Copies share it; the last one to let it go wipes it.
     std::shared_ptr<const HeldKey> key;
+
+    // The format writing uses while the password is known, read off the key: the one cipher was
+    // opened in, or the one the password was given with. A document keeps it when saved.
+    DocumentFormat format() const;
 
     static QList<ContentType> readableContentTypes() { return {documentContentType()}; }
     static QList<ContentType> writableContentTypes() { return readableContentTypes(); }
