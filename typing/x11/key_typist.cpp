@@ -17,6 +17,11 @@ namespace {
 constexpr int mappingSettleMs = 80;
 // A little room between key strokes keeps slow clients from merging or losing them.
 constexpr int strokeGapMs = 1;
+// X11 clients take a release followed by a press of the same key with the same timestamp for
+// the server's key repeat (Qt marks it so, and programs that ignore repeats drop it). Strokes
+// stamped by the server in the same millisecond would look like that, so a key typed again
+// waits until the server's millisecond clock has moved on.
+constexpr int sameKeyGapMs = 2;
 // Clients look a key up when they process its event, which may be well after it was sent.
 constexpr int restoreDelayMs = 700;
 
@@ -179,9 +184,25 @@ void KeyTypist::nextSegment() {
     }
 }
 
+bool KeyTypist::sameKeyAgain(const Stroke& before, const Stroke& after) {
+    return before.shift ? after.shift : !after.shift && before.code == after.code;
+}
+
 void KeyTypist::postStrokes() {
     if (strokeAt_ < strokes_.size()) {
-        post(strokes_[strokeAt_++]);
+        const Stroke stroke = strokes_[strokeAt_];
+        if (lastPosted_ && !spacedFromLast_ && sameKeyAgain(*lastPosted_, stroke)) {
+            // Once the server has stamped the last stroke, two of its milliseconds later it
+            // stamps this one with a later time.
+            XSync(display_, False);
+            spacedFromLast_ = true;
+            QTimer::singleShot(sameKeyGapMs, Qt::PreciseTimer, this, &KeyTypist::postStrokes);
+            return;
+        }
+        post(stroke);
+        ++strokeAt_;
+        lastPosted_ = stroke;
+        spacedFromLast_ = false;
     }
     if (strokeAt_ < strokes_.size()) {
         QTimer::singleShot(strokeGapMs, Qt::PreciseTimer, this, &KeyTypist::postStrokes);
@@ -321,31 +342,35 @@ KeyTypist::Plan KeyTypist::plan(const std::vector<KeySym>& keysyms, std::size_t 
 }
 
 void KeyTypist::apply(const Plan& plan) {
-    const KeyboardMap map(display_);
-    // One request per run of neighbouring keycodes; each carries its keysym on both levels, so
-    // that Shift does not change it.
-    const auto per = static_cast<std::size_t>(map.perKeycode);
-    for (std::size_t first = 0; first < plan.bindings.size();) {
-        std::size_t last = first + 1;
-        while (last < plan.bindings.size() &&
-               plan.bindings[last].first == plan.bindings[last - 1].first + 1) {
-            ++last;
-        }
-        std::vector<KeySym> rows(per * (last - first), NoSymbol);
-        for (std::size_t i = first; i < last; ++i) {
-            rows[(i - first) * per] = plan.bindings[i].second;
-            if (per > 1) {
-                rows[(i - first) * per + 1] = plan.bindings[i].second;
-            }
-        }
-        XChangeKeyboardMapping(display_, plan.bindings[first].first, map.perKeycode, rows.data(),
-                               static_cast<int>(last - first));
-        first = last;
-    }
+    writeKeycodes(plan.bindings);
     for (const auto& [code, keysym] : plan.bindings) {
         if (std::find(bound_.begin(), bound_.end(), code) == bound_.end()) {
             bound_.push_back(code);
         }
+    }
+}
+
+void KeyTypist::writeKeycodes(const std::vector<std::pair<KeyCode, KeySym>>& rows) {
+    const KeyboardMap map(display_);
+    // One request per run of neighbouring keycodes: every request makes each client reload its
+    // whole keyboard map. Each keycode carries its keysym on both levels, so that Shift does not
+    // change it.
+    const auto per = static_cast<std::size_t>(map.perKeycode);
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first + 1;
+        while (last < rows.size() && rows[last].first == rows[last - 1].first + 1) {
+            ++last;
+        }
+        std::vector<KeySym> symbols(per * (last - first), NoSymbol);
+        for (std::size_t i = first; i < last; ++i) {
+            symbols[(i - first) * per] = rows[i].second;
+            if (per > 1) {
+                symbols[(i - first) * per + 1] = rows[i].second;
+            }
+        }
+        XChangeKeyboardMapping(display_, rows[first].first, map.perKeycode, symbols.data(),
+                               static_cast<int>(last - first));
+        first = last;
     }
     XSync(display_, False);
 }
@@ -355,15 +380,14 @@ void KeyTypist::restoreKeycodes() {
     if (bound_.empty()) {
         return;
     }
-    const KeyboardMap map(display_);
     std::sort(bound_.begin(), bound_.end());
-    const std::vector<KeySym> empty(static_cast<std::size_t>(map.perKeycode), NoSymbol);
+    std::vector<std::pair<KeyCode, KeySym>> cleared;
+    cleared.reserve(bound_.size());
     for (const KeyCode code : bound_) {
-        XChangeKeyboardMapping(display_, code, map.perKeycode, const_cast<KeySym*>(empty.data()),
-                               1);
+        cleared.emplace_back(code, NoSymbol);
     }
+    writeKeycodes(cleared);
     bound_.clear();
-    XSync(display_, False);
 }
 
 } // namespace veilnote::typing::x11

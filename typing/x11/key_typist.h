@@ -4,8 +4,8 @@
 // group are set aside during typing and put back afterwards.
 //
 // Nothing here waits on the calling thread: each text is a job in a queue, and the pauses that
-// clients need (to take a new mapping, between key events, before keycodes change again) are
-// timers of the event loop, which stays free for the user meanwhile.
+// clients need (to take a new mapping, between key events, before a key is typed again or
+// keycodes change again) are timers of the event loop, which stays free for the user meanwhile.
 #pragma once
 
 // Qt first: Xlib defines macros (Bool, Status) that Qt's headers must not see.
@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veilnote::typing::x11 {
@@ -68,7 +69,12 @@ private:
     };
     Plan plan(const std::vector<KeySym>& keysyms, std::size_t begin) const;
     void apply(const Plan& plan);
+    // Gives each keycode its keysym (NoSymbol clears it); `rows` sorted by keycode.
+    void writeKeycodes(const std::vector<std::pair<KeyCode, KeySym>>& rows);
     void post(const Stroke& stroke);
+    // The last key event of `before` and the first of `after` are the same key: a release and a
+    // press that clients must not take for the server's key repeat.
+    static bool sameKeyAgain(const Stroke& before, const Stroke& after);
 
     Display* display_;
     std::vector<KeyCode> bound_; // spare keycodes that carry our keysyms now
@@ -77,6 +83,8 @@ private:
     std::size_t next_ = 0;        // the first keysym of the current job not yet prepared
     std::vector<Stroke> strokes_; // of the current segment
     std::size_t strokeAt_ = 0;    // the next of them to post
+    std::optional<Stroke> lastPosted_;
+    bool spacedFromLast_ = false; // the next stroke may repeat the last one's key
     std::unique_ptr<ModifierGuard> modifiers_;
     Window lentFrom_ = None; // the focus before a lend, to give back
     int lentRevert_ = RevertToParent;

@@ -112,6 +112,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
     }
 
+    // A key typed twice running must not pass for the server's key repeat, which the target, as
+    // many programs do, leaves out: doubled letters, on keys of their own, typed with Shift or
+    // bound for the purpose.
+    void aKeyTypedTwiceIsNotTakenForARepeat() {
+        QVERIFY(startTarget().has_value());
+        const QString text = samples::repeated(
+            QString::fromUtf8("aa ss ll ee SS LL \u00df\u00df \u00c4\u00c4 "), 400);
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
+    }
+
     void capsLockAndAHeldShiftChangeNothing() {
         const auto app = startTarget();
         QVERIFY(app.has_value());
