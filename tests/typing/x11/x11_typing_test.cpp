@@ -36,7 +36,7 @@ QByteArray keyboardMap() {
 
 namespace {
 
-test::DesktopUnderTest x11() {
+test::DesktopUnderTest x11(Desktop& x11Desktop) {
     test::DesktopUnderTest desktop;
     // Every 2.5 s, an activation: openbox on a busy machine may keep a new window back.
     desktop.patience = {500, 5};
@@ -46,9 +46,18 @@ test::DesktopUnderTest x11() {
     desktop.adopt = [](Desktop& d, QWidget& own) {
         d.setOwnWindow(own.winId());
     };
-    desktop.bringForward = [](test::TargetProcess&, QWidget& own) {
+    // In front as the window manager and the server see it: Qt still counts a window active for
+    // a while after it lost the focus, and a window manager on a busy machine may act on the
+    // request only after the test has gone on to bring the target back, which would then find
+    // the stand-in taking the keyboard from under it.
+    desktop.bringForward = [&x11Desktop](test::TargetProcess&, QWidget& own) {
         own.activateWindow();
-        return QTest::qWaitFor([&] { return own.isActiveWindow(); });
+        return QTest::qWaitFor(
+            [&] {
+                const auto front = x11Desktop.frontmostApplication();
+                return front && front->window == own.winId() && x11Desktop.holdsInputFocus(*front);
+            },
+            60000);
     };
     desktop.gone = RunningApplication{999999, 0x3fffff, QStringLiteral("gone")};
     return desktop;
@@ -75,7 +84,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
-        target_ = std::make_unique<test::TargetProcess>(*desktop_, x11().patience);
+        target_ = std::make_unique<test::TargetProcess>(*desktop_, x11(*desktop_).patience);
     }
 
     void cleanup() { target_->stop(); }
@@ -147,7 +156,7 @@ private slots:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const std::unique_ptr<Desktop> desktop = openX11Desktop();
-    test::TypingConformance conformance(*desktop, x11());
+    test::TypingConformance conformance(*desktop, x11(*desktop));
     X11TypingTest own(*desktop);
     const int failedConformance = QTest::qExec(&conformance, argc, argv);
     const int failedOwn = QTest::qExec(&own, argc, argv);
