@@ -78,8 +78,9 @@ private:
     DesktopUnderTest under_;
     std::unique_ptr<TargetProcess> target_;
 
-    // Generous for a busy machine, and for a portal that takes one key at a time: each wait ends
-    // as soon as the text is there.
+    // Generous for a busy machine, where a window manager may take seconds to show a window, and
+    // for a portal that takes one key at a time: each wait ends as soon as the window or the text
+    // is there.
     static constexpr int arrivalTimeoutMs = 60000;
 
     std::optional<RunningApplication> startTarget() {
@@ -110,7 +111,7 @@ private slots:
         // lasts as long as the desktop.
         QLineEdit own;
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(QTest::qWaitForWindowExposed(&own, arrivalTimeoutMs));
         QTRY_VERIFY_WITH_TIMEOUT(own.isActiveWindow(), arrivalTimeoutMs);
         std::optional<bool> ready;
         desktop_->prepare([&](bool answer) { ready = answer; });
@@ -154,7 +155,7 @@ private slots:
         QLineEdit own;
         own.setWindowTitle(QStringLiteral("veilnote stand-in"));
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(QTest::qWaitForWindowExposed(&own, arrivalTimeoutMs));
         under_.adopt(*desktop_, own);
 
         FrontmostAppTracker tracker(*desktop_);
@@ -179,7 +180,7 @@ private slots:
     void aTargetThatNeverComesForwardReceivesNothing() {
         QLineEdit own;
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(QTest::qWaitForWindowExposed(&own, arrivalTimeoutMs));
         QVERIFY(under_.bringForward(*target_, own));
         own.setFocus();
 

@@ -55,7 +55,7 @@ private slots:
     void typePlusTabGoesIntoTheBrowserAndComesBack() {
         QLineEdit own;
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(QTest::qWaitForWindowExposed(&own, 60000));
         FrontmostAppTracker tracker(*desktop_);
         EventLoopClock clock;
         TypeActions actions(*desktop_, clock, tracker);
