@@ -154,7 +154,8 @@ DocumentFormat VeilnoteDocument::format() const {
     std::uint32_t passes = 0;
     std::uint32_t lanes = 0;
     heldKeyCost(key.get(), &memoryKiB, &passes, &lanes);
-    return StrongFormat{static_cast<std::uint8_t>(lanes), memoryKiB, passes};
+    return StrongFormat{
+        .lanes = static_cast<std::uint8_t>(lanes), .memoryKiB = memoryKiB, .passes = passes};
 }
 
 DocumentState VeilnoteDocument::state() const {

@@ -1,8 +1,8 @@
 #include "key_typist.h"
 
+#include "modifier_guard.h"
 #include "x11_display.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -50,60 +50,6 @@ struct KeyboardMap {
 };
 
 } // namespace
-
-// What was changed to type, and is put back afterwards.
-class ModifierGuard {
-public:
-    explicit ModifierGuard(Display* display) : display_(display) {
-        XkbStateRec state{};
-        XkbGetState(display_, XkbUseCoreKbd, &state);
-        capsLocked_ = (state.locked_mods & LockMask) != 0;
-        group_ = state.locked_group;
-        if (capsLocked_) {
-            XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
-        }
-        if (group_ != 0) {
-            XkbLockGroup(display_, XkbUseCoreKbd, 0);
-        }
-        // Release modifier keys the user is holding, so a held Shift or Ctrl changes nothing.
-        char pressed[32] = {};
-        XQueryKeymap(display_, pressed);
-        const std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)> modifiers(
-            XGetModifierMapping(display_), &XFreeModifiermap);
-        XModifierKeymap* map = modifiers.get();
-        for (int i = 0; map != nullptr && i < 8 * map->max_keypermod; ++i) {
-            const KeyCode code = map->modifiermap[i];
-            if (code != 0 && (pressed[code / 8] & (1 << (code % 8))) != 0 &&
-                std::find(held_.begin(), held_.end(), code) == held_.end()) {
-                held_.push_back(code);
-                XTestFakeKeyEvent(display_, code, False, CurrentTime);
-            }
-        }
-        XSync(display_, False);
-    }
-
-    ~ModifierGuard() {
-        for (const KeyCode code : held_) {
-            XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        }
-        if (group_ != 0) {
-            XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group_));
-        }
-        if (capsLocked_) {
-            XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
-        }
-        XSync(display_, False);
-    }
-
-    ModifierGuard(const ModifierGuard&) = delete;
-    ModifierGuard& operator=(const ModifierGuard&) = delete;
-
-private:
-    Display* display_;
-    bool capsLocked_ = false;
-    int group_ = 0;
-    std::vector<KeyCode> held_;
-};
 
 KeyTypist::KeyTypist(Display* display) : display_(display) {
     restoreTimer_.setSingleShot(true);
@@ -191,18 +137,17 @@ bool KeyTypist::sameKeyAgain(const Stroke& before, const Stroke& after) {
 void KeyTypist::postStrokes() {
     if (strokeAt_ < strokes_.size()) {
         const Stroke stroke = strokes_[strokeAt_];
-        if (lastPosted_ && !spacedFromLast_ && sameKeyAgain(*lastPosted_, stroke)) {
+        if (lastPosted_ && sameKeyAgain(*lastPosted_, stroke)) {
             // Once the server has stamped the last stroke, two of its milliseconds later it
-            // stamps this one with a later time.
+            // stamps this one with a later time; after the wait nothing is left to space from.
             XSync(display_, False);
-            spacedFromLast_ = true;
+            lastPosted_.reset();
             QTimer::singleShot(sameKeyGapMs, Qt::PreciseTimer, this, &KeyTypist::postStrokes);
             return;
         }
         post(stroke);
         ++strokeAt_;
         lastPosted_ = stroke;
-        spacedFromLast_ = false;
     }
     if (strokeAt_ < strokes_.size()) {
         QTimer::singleShot(strokeGapMs, Qt::PreciseTimer, this, &KeyTypist::postStrokes);

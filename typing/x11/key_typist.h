@@ -80,11 +80,10 @@ private:
     std::vector<KeyCode> bound_; // spare keycodes that carry our keysyms now
     std::deque<Job> queue_;
     std::unique_ptr<Job> current_;
-    std::size_t next_ = 0;        // the first keysym of the current job not yet prepared
-    std::vector<Stroke> strokes_; // of the current segment
-    std::size_t strokeAt_ = 0;    // the next of them to post
-    std::optional<Stroke> lastPosted_;
-    bool spacedFromLast_ = false; // the next stroke may repeat the last one's key
+    std::size_t next_ = 0;             // the first keysym of the current job not yet prepared
+    std::vector<Stroke> strokes_;      // of the current segment
+    std::size_t strokeAt_ = 0;         // the next of them to post
+    std::optional<Stroke> lastPosted_; // since the last wait for the server's clock
     std::unique_ptr<ModifierGuard> modifiers_;
     Window lentFrom_ = None; // the focus before a lend, to give back
     int lentRevert_ = RevertToParent;
