@@ -5,11 +5,14 @@
 #include "usage.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/key_cost.h"
 #include "veilnote/document/password_sheet.h"
+#include "veilnote/document/regular_file.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/file_tool/file_tool.h"
 #include "veilnote/os/process_hardening.h"
+#include "veilnote/os/system_memory.h"
 #include "veilnote/os/temporary_files.h"
 #include "veilnote/resources/string_table.h"
 
@@ -69,7 +72,22 @@ private:
     DescriptorPasswords descriptors_;
 };
 
-// The input must be a regular file; checked before the password is asked for.
+CostlyKeys costlyKeys(const Options& options) {
+    return options.allowCost ? CostlyKeys::allowed : CostlyKeys::refused;
+}
+
+[[noreturn]] void failCostlyKey(const Options& options, const KeyCost& cost) {
+    fail(exitCostlyKey,
+         options.input +
+             QStringLiteral(": its key asks for %1 GiB of memory and about %2 "
+                            "seconds to derive, far more than Veilnote writes; "
+                            "--allow-cost derives it anyway")
+                 .arg(QString::number(static_cast<double>(cost.memoryKiB) / 1048576.0, 'g', 3))
+                 .arg(cost.seconds));
+}
+
+// The input must be a regular file, and a key to read it must not ask for more than is derived
+// unasked; checked before the password is asked for.
 void checkInput(const Options& options) {
     const QFileInfo input(options.input);
     if (!input.exists()) {
@@ -77,6 +95,20 @@ void checkInput(const Options& options) {
     }
     if (!input.isFile()) {
         fail(exitNoInput, options.input + QStringLiteral(": not a regular file"));
+    }
+    if (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info") ||
+        options.allowCost) {
+        return;
+    }
+    QFile file(options.input);
+    if (openRegularFile(file, QIODevice::ReadOnly)) {
+        return; // said when the command opens it
+    }
+    const QByteArray head = file.read(static_cast<qint64>(containerHeaderBytes));
+    if (const auto cost =
+            costNeedingConsent(reinterpret_cast<const unsigned char*>(head.constData()),
+                               static_cast<std::size_t>(head.size()), os::availableMemoryKiB())) {
+        failCostlyKey(options, *cost);
     }
 }
 
@@ -121,6 +153,8 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
         fail(code, options.input + QStringLiteral(": ") + outcome.detail);
     case FileToolOutcome::outputIsInput:
         fail(code, localized(keys::outputIsInput));
+    case FileToolOutcome::costlyKey:
+        failCostlyKey(options, outcome.cost);
     case FileToolOutcome::outputExists:
         fail(code, output + QStringLiteral(" exists; use --force to replace it"));
     case FileToolOutcome::outputUnwritable:
@@ -147,7 +181,8 @@ void runFileCommand(const Options& options) {
     const auto existing = options.force ? os::ExistingOutput::replace : os::ExistingOutput::keep;
     finish(encrypt ? encryptFileTo(options.input, output, password, nullptr, existing,
                                    requestedFormat(options))
-                   : decryptFileTo(options.input, output, password, nullptr, existing),
+                   : decryptFileTo(options.input, output, password, nullptr, existing,
+                                   costlyKeys(options)),
            options, output);
 }
 
@@ -155,8 +190,9 @@ void runFileCommand(const Options& options) {
 void runInfo(const Options& options) {
     checkInput(options);
     QFile input(options.input);
-    if (!input.open(QIODevice::ReadOnly)) {
-        fail(exitNoInput, options.input + QStringLiteral(": ") + input.errorString());
+    if (const os::InputError error = openRegularFile(input, QIODevice::ReadOnly)) {
+        fail(exitNoInput,
+             options.input + QStringLiteral(": ") + QString::fromStdString(error.message()));
     }
     const QByteArray head = input.read(static_cast<qint64>(containerHeaderBytes));
     const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
@@ -186,6 +222,9 @@ void runPasswd(const Options& options) {
     VeilnoteDocument document;
     try {
         document = readDocument(options.input);
+        if (const auto cost = costNeedingConsent(document.cipher); cost && !options.allowCost) {
+            failCostlyKey(options, *cost);
+        }
         document.decrypt(current);
     } catch (const FileError& error) {
         fail(exitNoInput, QString::fromUtf8(error.what()));
@@ -216,7 +255,7 @@ void runPasswd(const Options& options) {
 void runShow(const Options& options) {
     checkInput(options);
     const QString password = Passwords().current(options, false);
-    finish(writeDocumentText(options.input, STDOUT_FILENO, password), options,
+    finish(writeDocumentText(options.input, STDOUT_FILENO, password, costlyKeys(options)), options,
            QStringLiteral("standard output"));
 }
 

@@ -37,12 +37,14 @@ Request parseArguments(const QStringList& arguments) {
                                            QStringLiteral("N"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Container format"),
                                     QStringLiteral("N"));
+    const QCommandLineOption allowCost(QStringLiteral("allow-cost"),
+                                       QStringLiteral("Derive a key of any readable cost"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Help"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Version"));
     parser.addOptions({output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd,
-                       format, help, version});
+                       format, allowCost, help, version});
     if (!parser.parse(arguments)) {
         fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
     }
@@ -105,6 +107,11 @@ Request parseArguments(const QStringList& arguments) {
             fail(exitUsage, QStringLiteral("--format is 5 or 6"));
         }
         options.format = value.toInt();
+    }
+    options.allowCost = parser.isSet(allowCost);
+    if (options.allowCost &&
+        (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info"))) {
+        fail(exitUsage, QStringLiteral("--allow-cost is for decrypt, show and passwd only"));
     }
     if (options.command == QLatin1String("info") &&
         (!options.output.isEmpty() || options.passwordFile || options.passwordFd)) {

@@ -21,6 +21,9 @@ struct Options {
     // encrypt and passwd: 5, or 6 for the stronger format; nothing: encrypt writes 5, passwd
     // keeps the document's own.
     std::optional<int> format;
+    // decrypt, show and passwd: derive a key that asks for more memory or time than Veilnote
+    // derives unasked.
+    bool allowCost = false;
 };
 
 // What the command line asks for: a command with its options, or only the help or the version.

@@ -62,6 +62,13 @@ OPTIONS
         slower, and authenticates the data in 64 KiB chunks. It opens only in
         this version of Veilnote and later; older ones refuse it as written by
         a newer version.
+    --allow-cost
+        decrypt, show and passwd: derives the key of a format 6 file also when
+        its header asks for more than 1 GiB of memory, more than 12 passes, or
+        more memory than the machine has available. Veilnote never writes such
+        a file; one that another user placed could take minutes and most of
+        the memory to open, so without this option it is refused before the
+        password is asked for.
     -h, --help
         Prints this text.
     -v, --version
@@ -94,6 +101,8 @@ EXIT STATUS
     2    the file was written by an older version and cannot be read
     3    the file was written by a newer version and cannot be read
     5    the document holds no text
+    6    the key asks for more memory or time than is derived without
+         --allow-cost
     64   usage error: unknown option, missing or extra argument
     65   unusable password: empty when encrypting, the two entries differ, or
          not text (a NUL byte, not UTF-8)

@@ -220,6 +220,10 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
     }
 }
 
+bool readableCost(const StrongFormat& cost) {
+    return strong::acceptable(cost);
+}
+
 std::optional<ContainerHeader> describeContainer(const unsigned char* data, std::size_t size) {
     if (size == 0) {
         return std::nullopt;

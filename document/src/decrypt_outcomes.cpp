@@ -18,7 +18,7 @@ struct OutcomeRow {
 
 constexpr DecryptFailureMessage noMessage{nullptr, false, false};
 
-constexpr std::array<OutcomeRow, 13> rows{{
+constexpr std::array<OutcomeRow, 14> rows{{
     {Outcome::written, statusOk, std::nullopt, noMessage, exitOk},
     {Outcome::wrongPassword,
      statusMismatch,
@@ -49,6 +49,7 @@ constexpr std::array<OutcomeRow, 13> rows{{
     {Outcome::outputUnwritable, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
     {Outcome::outputExists, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
     {Outcome::outputIsInput, std::nullopt, std::nullopt, noMessage, exitCannotCreate},
+    {Outcome::costlyKey, std::nullopt, std::nullopt, noMessage, exitCostlyKey},
     {Outcome::cancelled, std::nullopt, std::nullopt, noMessage, exitIoError},
 }};
 

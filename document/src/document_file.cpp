@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace veilnote {
 namespace {
 
@@ -46,18 +48,24 @@ FileError::FileError(Code code, QString path, QString detail)
 
 QByteArray readRegularFile(const QString& path, qint64 limit) {
     QFile file(path);
-    switch (openRegularFile(file, QIODevice::ReadOnly)) {
-    case OpenRefusal::none:
-        break;
-    case OpenRefusal::noSuchFile:
-        throw FileError(FileError::fileReadNoSuchFile, path, {});
-    case OpenRefusal::notRegularFile:
-        throw FileError(FileError::fileReadCorruptFile, path, {});
-    case OpenRefusal::openFailed:
-        throw FileError(file.error() == QFileDevice::PermissionsError
-                            ? FileError::fileReadNoPermission
-                            : FileError::fileReadUnknown,
-                        path, file.errorString());
+    if (const os::InputError error = openRegularFile(file, QIODevice::ReadOnly)) {
+        const QString detail = QString::fromStdString(error.message());
+        switch (error.kind) {
+        case os::InputError::notRegular:
+            throw FileError(FileError::fileReadCorruptFile, path, {});
+        case os::InputError::system:
+            if (error.code == ENOENT) {
+                throw FileError(FileError::fileReadNoSuchFile, path, {});
+            }
+            if (error.code == EACCES || error.code == EPERM) {
+                throw FileError(FileError::fileReadNoPermission, path, {});
+            }
+            throw FileError(FileError::fileReadUnknown, path, detail);
+        case os::InputError::none:
+        case os::InputError::foreignLink:
+            break;
+        }
+        throw FileError(FileError::fileReadUnknown, path, detail);
     }
     // Judged by the file's size, before reading: a sparse file of gigabytes costs nothing to
     // make and all the memory to read.

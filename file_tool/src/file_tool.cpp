@@ -6,11 +6,13 @@
 #include "veilnote/document/regular_file.h"
 #include "veilnote/document/secret_text.h"
 #include "veilnote/os/file_stamp.h"
+#include "veilnote/os/system_memory.h"
 #include "veilnote/os/system_message.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -38,15 +40,12 @@ bool samePath(const QString& a, const QString& b) {
 
 // The input opened for streaming, or why it cannot be.
 std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress) {
-    switch (openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    case OpenRefusal::none:
-        break;
-    case OpenRefusal::noSuchFile:
+    const os::InputError error = openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (error.kind == os::InputError::system && error.code == ENOENT) {
         return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("no such file"));
-    case OpenRefusal::notRegularFile:
-        return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("not a regular file"));
-    case OpenRefusal::openFailed:
-        return outcome(FileToolOutcome::inputUnreadable, file.errorString());
+    }
+    if (error) {
+        return outcome(FileToolOutcome::inputUnreadable, QString::fromStdString(error.message()));
     }
     if (progress != nullptr) {
         progress->totalBytes = static_cast<std::uint64_t>(file.size());
@@ -149,15 +148,50 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     return written;
 }
 
+// The start of the container, read without moving the offset the operation reads from.
+struct ContainerStart {
+    explicit ContainerStart(const QFile& input) {
+        const ssize_t got = ::pread(input.handle(), bytes, sizeof bytes, 0);
+        size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    unsigned char bytes[containerHeaderBytes] = {};
+    std::size_t size = 0;
+};
+
+// Whether the file holds a container of the stronger format.
+bool isStrongContainer(const QFile& input) {
+    const ContainerStart start(input);
+    const auto header = describeContainer(start.bytes, start.size);
+    return header && header->strong;
+}
+
+// A key that asks more than is derived unasked, when that is not allowed.
+std::optional<FileToolOutcome> refusedCost(const QFile& input, CostlyKeys costly) {
+    if (costly == CostlyKeys::allowed) {
+        return std::nullopt;
+    }
+    const ContainerStart start(input);
+    const auto cost = costNeedingConsent(start.bytes, start.size, os::availableMemoryKiB());
+    if (!cost) {
+        return std::nullopt;
+    }
+    FileToolOutcome refused(FileToolOutcome::costlyKey);
+    refused.cost = *cost;
+    return refused;
+}
+
 template <class Operation>
 FileToolOutcome runFileOperation(const QString& inputPath, const QString& outputPath,
                                  FileToolProgress* progress, os::ExistingOutput existing,
-                                 Operation operation) {
+                                 CostlyKeys costly, Operation operation) {
     if (samePath(inputPath, outputPath)) {
         return outcome(FileToolOutcome::outputIsInput);
     }
     QFile input(inputPath);
     if (auto refused = openInput(input, progress)) {
+        return *refused;
+    }
+    if (auto refused = refusedCost(input, costly)) {
         return *refused;
     }
     // Whatever is not committed below is thrown away when `output` goes.
@@ -176,15 +210,6 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
         return outputFailure(error);
     }
     return result;
-}
-
-// Whether the file holds a container of the stronger format, by its first two bytes, read
-// without moving the offset the operation reads from.
-bool isStrongContainer(const QFile& input) {
-    unsigned char head[containerHeaderBytes] = {};
-    const ssize_t got = ::pread(input.handle(), head, sizeof head, 0);
-    const auto header = describeContainer(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-    return header && header->strong;
 }
 
 } // namespace
@@ -209,7 +234,7 @@ FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPat
                               os::ExistingOutput existing,
                               const std::optional<StrongFormat>& strong) {
     return runFileOperation(
-        inputPath, outputPath, progress, existing,
+        inputPath, outputPath, progress, existing, CostlyKeys::allowed,
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool) {
             const Utf8Secret key(password);
             std::istream plain(&in);
@@ -231,9 +256,9 @@ FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPat
 
 FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPath,
                               const QString& password, FileToolProgress* progress,
-                              os::ExistingOutput existing) {
+                              os::ExistingOutput existing, CostlyKeys costly) {
     return runFileOperation(
-        inputPath, outputPath, progress, existing,
+        inputPath, outputPath, progress, existing, costly,
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool inPlace) {
             const Utf8Secret key(password);
             // A file is put in place only once complete, so one pass suffices for it.
@@ -251,9 +276,13 @@ FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPat
         });
 }
 
-FileToolOutcome writeDocumentText(const QString& inputPath, int outputFd, const QString& password) {
+FileToolOutcome writeDocumentText(const QString& inputPath, int outputFd, const QString& password,
+                                  CostlyKeys costly) {
     QFile input(inputPath);
     if (auto refused = openInput(input, nullptr)) {
+        return *refused;
+    }
+    if (auto refused = refusedCost(input, costly)) {
         return *refused;
     }
     FileInputBuffer in(input, nullptr);

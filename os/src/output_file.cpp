@@ -1,11 +1,11 @@
 #include "veilnote/os/output_file.h"
+#include "path_walk.h"
 #include "veilnote/os/system_message.h"
 #include "veilnote/os/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -15,145 +15,23 @@
 namespace veilnote::os {
 namespace {
 
-// As many links as the kernel itself follows before it gives up with ELOOP.
-constexpr int maximumLinks = 40;
+using walk::isSpecial;
+using walk::maximumLinks;
+using walk::readLinkAt;
+using walk::split;
+using walk::SplitPath;
+using walk::trustedOwner;
 
-bool isSpecial(mode_t mode) {
-    return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
-}
-
-// A link may be followed when its owner could have written the target anyway: the user
-// running the program, or root. A link planted by anyone else (typically in a shared folder
-// such as /tmp) is not.
-bool trustedOwner(uid_t owner) {
-    return owner == ::geteuid() || owner == 0;
-}
-
-struct SplitPath {
-    std::string folder;
-    std::string name;
-};
-
-// "a/b/c" -> "a/b", "c"; "c" -> ".", "c"; "/c" -> "/", "c". A path that names a folder
-// ("a/", "a/..") has no file name.
-bool split(const std::string& path, SplitPath& out) {
-    if (path.empty() || path.back() == '/') {
-        return false;
+OutputError fromWalk(const walk::Error& error) {
+    switch (error.kind) {
+    case walk::Error::none:
+        return {};
+    case walk::Error::foreignLink:
+        return {OutputError::foreignLink, 0};
+    case walk::Error::system:
+        break;
     }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        out = {".", path};
-    } else {
-        out = {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-    }
-    return out.name != "." && out.name != "..";
-}
-
-std::string readLinkAt(int dirFd, const std::string& name) {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(dirFd, name.c_str(), target.data(), target.size());
-        if (n < 0) {
-            return {};
-        }
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
-// An O_PATH descriptor that closes itself.
-class PathFd {
-public:
-    explicit PathFd(int fd = -1) : fd_(fd) {}
-    PathFd(const PathFd&) = delete;
-    PathFd& operator=(const PathFd&) = delete;
-    ~PathFd() { reset(); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-int openRoot() {
-    return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Opens the folder `folder` names, relative to `base` when it is relative, one component at a
-// time: a symbolic link on the way is followed only when its owner could have written its
-// target anyway. `linksLeft` counts the links followed, as the kernel does. The descriptor goes
-// to `out`.
-OutputError openFolder(int base, const std::string& folder, int& linksLeft, int& out) {
-    std::deque<std::string> parts;
-    auto take = [&parts](const std::string& path, bool atFront) {
-        std::deque<std::string> split;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const std::size_t slash = path.find('/', start);
-            const std::size_t end = slash == std::string::npos ? path.size() : slash;
-            if (end > start && path.compare(start, end - start, ".") != 0) {
-                split.push_back(path.substr(start, end - start));
-            }
-            start = end + 1;
-        }
-        if (atFront) {
-            parts.insert(parts.begin(), split.begin(), split.end());
-        } else {
-            parts.insert(parts.end(), split.begin(), split.end());
-        }
-    };
-    PathFd current(!folder.empty() && folder.front() == '/'
-                       ? openRoot()
-                       : ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (current.get() < 0) {
-        return OutputError::fromErrno(errno);
-    }
-    take(folder, false);
-    while (!parts.empty()) {
-        const std::string part = std::move(parts.front());
-        parts.pop_front();
-        const int next =
-            ::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next >= 0) {
-            current.reset(next);
-            continue;
-        }
-        const int error = errno;
-        struct stat entry {};
-        if ((error != ENOTDIR && error != ELOOP) ||
-            ::fstatat(current.get(), part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISLNK(entry.st_mode)) {
-            return OutputError::fromErrno(error);
-        }
-        if (!trustedOwner(entry.st_uid)) {
-            return OutputError{OutputError::foreignLink, 0};
-        }
-        if (--linksLeft < 0) {
-            return OutputError::fromErrno(ELOOP);
-        }
-        const std::string text = readLinkAt(current.get(), part);
-        if (text.empty()) {
-            return OutputError::fromErrno(ENOENT);
-        }
-        if (text.front() == '/') {
-            current.reset(openRoot());
-            if (current.get() < 0) {
-                return OutputError::fromErrno(errno);
-            }
-        }
-        take(text, true);
-    }
-    out = current.release();
-    return {};
+    return OutputError::fromErrno(error.code);
 }
 
 // Permissions for a new file: what open(2) would give with mode 0666 under the umask. Read
@@ -235,7 +113,8 @@ OutputError OutputFile::resolve() {
         // A link's text is read relative to the folder it is in.
         int folder = -1;
         const int base = dirFd_ >= 0 ? dirFd_ : AT_FDCWD;
-        const OutputError opened = openFolder(base, parts.folder, linksLeft, folder);
+        const OutputError opened =
+            fromWalk(walk::openFolder(base, parts.folder, linksLeft, folder));
         if (dirFd_ >= 0) {
             ::close(dirFd_);
             dirFd_ = -1;

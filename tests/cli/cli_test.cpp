@@ -636,13 +636,52 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
     }
 }
 
+// A version 6 header asking for this cost, and a chunk that opens under no password.
+QByteArray strongContainer(std::uint8_t lanes, std::uint32_t memoryKiB, std::uint32_t passes) {
+    QByteArray bytes(76 + 80, '\x5a');
+    bytes[0] = 6;
+    bytes[1] = 'V';
+    bytes[2] = 1;
+    bytes[3] = static_cast<char>(lanes);
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + i] = static_cast<char>(memoryKiB >> (8 * i));
+        bytes[8 + i] = static_cast<char>(passes >> (8 * i));
+    }
+    return bytes;
+}
+
+// Another user's file asks for 4 GiB and 16 passes: minutes of work and most of the memory.
+// Without --allow-cost nothing is derived, before the password is even asked for; with it, the
+// key is derived (a cheap one here, above the usual passes) and the file judged as any other.
+TEST_F(Cli, AKeyAskingFarMoreThanVeilnoteWritesIsDerivedOnlyWhenAllowed) {
+    put("hostile.vnote", strongContainer(16, 4u << 20, 16));
+    put("cheap.sdat", strongContainer(1, 64, 13));
+    const QStringList before = files();
+    for (const QStringList& arguments :
+         {QStringList{"show", "hostile.vnote"}, QStringList{"passwd", "hostile.vnote"},
+          QStringList{"decrypt", "-o", "out.txt", "hostile.vnote"},
+          QStringList{"decrypt", "-o", "/dev/stdout", "hostile.vnote"}}) {
+        const CliRun r = run(arguments); // no password given: it is not asked for
+        expectRefused(qPrintable(arguments.join(' ')), r, 6, "--allow-cost", before);
+        EXPECT_TRUE(r.err.contains("4 GiB of memory and about 85 seconds")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const CliRun refused = withPassword("pw", {"decrypt", "-o", "out.txt", "cheap.sdat"});
+    expectRefused("cheap", refused, 6, "--allow-cost", before);
+    const CliRun allowed =
+        withPassword("pw", {"--allow-cost", "decrypt", "-o", "out.txt", "cheap.sdat"});
+    expectRefused("allowed", allowed, 1, "", before);
+    expectRefused("encrypt", run({"--allow-cost", "encrypt", "cheap.sdat"}), 64, "--allow-cost",
+                  before);
+}
+
 TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     const CliRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* part :
          {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT", "passwd DOCUMENT",
           "info FILE", "--format", "--password-file", "--password-fd", "--new-password-file",
-          "--new-password-fd", "--force", "EXIT STATUS"}) {
+          "--new-password-fd", "--force", "--allow-cost", "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
 }

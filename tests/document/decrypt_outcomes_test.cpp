@@ -24,7 +24,7 @@ TEST(DecryptOutcomes, OnlyRefusalsHaveAnErrorCase) {
     for (const auto kind :
          {Outcome::written, Outcome::notText, Outcome::encryptionFailed, Outcome::inputUnreadable,
           Outcome::inputChanged, Outcome::outputUnwritable, Outcome::outputExists,
-          Outcome::outputIsInput, Outcome::cancelled}) {
+          Outcome::outputIsInput, Outcome::costlyKey, Outcome::cancelled}) {
         EXPECT_FALSE(errorCaseForOutcome(kind).has_value()) << kind;
     }
 }

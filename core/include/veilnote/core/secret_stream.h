@@ -79,6 +79,10 @@ struct StrongFormat {
     friend bool operator==(const StrongFormat&, const StrongFormat&) = default;
 };
 
+// Whether readers derive a key at this cost at all (up to 16 lanes, 4 GiB and 16 passes); a
+// header asking more is refused before anything is derived.
+bool readableCost(const StrongFormat& cost);
+
 // What the first bytes of a container say without a password: its version and, for the
 // stronger format, the cost its key was made at (also a cost no reader accepts, as it is).
 struct ContainerHeader {

@@ -20,6 +20,7 @@ struct Outcome {
         outputUnwritable, // the output could not be created, written or completed
         outputExists,     // something is at the output path and replacing was not allowed
         outputIsInput,    // the output would replace the input
+        costlyKey,        // the key asks for more memory or time than is derived unasked
         cancelled,
     };
 };
@@ -33,6 +34,7 @@ enum ExitCode {
     exitTooOld = 2,
     exitTooNew = 3,
     exitNotText = 5,
+    exitCostlyKey = 6,
     exitUsage = 64,
     exitPassword = 65,
     exitNoInput = 66,

@@ -1,34 +1,29 @@
-// Opening a file for reading only when it is a regular file: a folder, a device or a pipe is
-// refused before it is opened (opening a pipe would block), and checked again once open, in case
-// the path was swapped in between.
+// Opening a file for reading only when it is a regular file, reached without a symbolic link of
+// another user's: a folder, a device or a pipe is refused, and a pipe swapped in meanwhile
+// cannot block the open (os/input_file.h).
 #pragma once
 
-#include <QFile>
-#include <QFileInfo>
+#include "veilnote/os/input_file.h"
 
-#include <sys/stat.h>
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace veilnote {
 
-enum class OpenRefusal { none, noSuchFile, notRegularFile, openFailed };
-
-inline OpenRefusal openRegularFile(QFile& file, QIODevice::OpenMode mode) {
-    const QFileInfo info(file.fileName());
-    if (!info.exists()) {
-        return OpenRefusal::noSuchFile;
+// Opens the file `file` names for reading, in `mode`; on success `file` owns the descriptor.
+inline os::InputError openRegularFile(QFile& file, QIODevice::OpenMode mode) {
+    int fd = -1;
+    if (const os::InputError error =
+            os::openInputFile(QFile::encodeName(file.fileName()).toStdString(), fd)) {
+        return error;
     }
-    if (!info.isFile()) {
-        return OpenRefusal::notRegularFile;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return os::InputError::fromErrno(EIO);
     }
-    if (!file.open(mode)) {
-        return OpenRefusal::openFailed;
-    }
-    struct stat st {};
-    if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        file.close();
-        return OpenRefusal::notRegularFile;
-    }
-    return OpenRefusal::none;
+    return {};
 }
 
 } // namespace veilnote

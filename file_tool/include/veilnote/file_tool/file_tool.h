@@ -6,6 +6,7 @@
 #pragma once
 
 #include "veilnote/core/secret_stream.h"
+#include "veilnote/document/key_cost.h"
 #include "veilnote/document/outcome.h"
 #include "veilnote/os/output_file.h"
 
@@ -39,6 +40,7 @@ struct FileToolOutcome : Outcome {
 
     Kind kind = cancelled;
     QString detail; // for the input and output cases: what the system reported
+    KeyCost cost;   // for costlyKey: what the key asks for
 
     bool succeeded() const { return kind == written; }
 };
@@ -47,18 +49,22 @@ struct FileToolOutcome : Outcome {
 // follows the rules of os::OutputFile; `existing` says whether a file there may be replaced.
 // With `strong` the container is of the stronger format (version 6) at that cost. A version 6
 // container decrypted to a device or a pipe goes out in one pass, each chunk once verified.
+// Decrypting, a key whose cost needs consent (key_cost.h) ends as costlyKey unless `costly`
+// allows it; the header is judged on the very file that is then read.
 FileToolOutcome encryptFileTo(const QString& input, const QString& output, const QString& password,
                               FileToolProgress* progress = nullptr,
                               os::ExistingOutput existing = os::ExistingOutput::replace,
                               const std::optional<StrongFormat>& strong = std::nullopt);
 FileToolOutcome decryptFileTo(const QString& input, const QString& output, const QString& password,
                               FileToolProgress* progress = nullptr,
-                              os::ExistingOutput existing = os::ExistingOutput::replace);
+                              os::ExistingOutput existing = os::ExistingOutput::replace,
+                              CostlyKeys costly = CostlyKeys::allowed);
 
 // Writes the text of the document at `input` to an open descriptor (standard output), in fixed
 // memory. The whole container and its text are checked in a first pass that writes nothing;
 // only then does a second pass write. A file changed between the passes fails loudly as
 // inputChanged, after part of the text may have gone out.
-FileToolOutcome writeDocumentText(const QString& input, int outputFd, const QString& password);
+FileToolOutcome writeDocumentText(const QString& input, int outputFd, const QString& password,
+                                  CostlyKeys costly = CostlyKeys::allowed);
 
 } // namespace veilnote

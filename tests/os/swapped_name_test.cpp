@@ -1,6 +1,8 @@
-// Output files against another user who swaps what a name is between the moment it is looked at
-// and the moment it is opened: openat is interposed to make the swap at exactly that moment.
+// Output and input files against another user who swaps what a name is between the moment it is
+// looked at and the moment it is opened: openat is interposed to make the swap at exactly that
+// moment.
 #include "scratch_folder.h"
+#include "veilnote/os/input_file.h"
 #include "veilnote/os/output_file.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +17,15 @@
 #include <unistd.h>
 
 namespace {
-// When the output is opened for writing in place, the name is first exchanged with this one.
+// When the name is opened to be written in place, or to be read, it is first exchanged with this
+// one.
 int swapFolder = -1;
 std::string swapName;
 std::string swapWith;
 
 int swappingOpenat(int dirFd, const char* path, int flags, mode_t mode) {
-    if ((flags & O_ACCMODE) == O_WRONLY && (flags & (O_CREAT | O_PATH)) == 0 &&
-        (flags & O_TMPFILE) != O_TMPFILE && !swapName.empty() && swapName == path) {
+    if ((flags & (O_CREAT | O_PATH | O_DIRECTORY)) == 0 && (flags & O_TMPFILE) != O_TMPFILE &&
+        !swapName.empty() && swapName == path) {
         ::syscall(SYS_renameat2, swapFolder, swapName.c_str(), swapFolder, swapWith.c_str(),
                   RENAME_EXCHANGE);
         swapName.clear();
@@ -52,7 +55,7 @@ extern "C" int __openat_2(int dirFd, const char* path, int flags) {
 namespace veilnote::os {
 namespace {
 
-class SwappedOutputs : public ::testing::Test, protected test::ScratchFolder {
+class SwappedNames : public ::testing::Test, protected test::ScratchFolder {
 protected:
     // Should the swap not happen, the output would open the pipe and wait for a reader for
     // good: the test then fails (the alarm ends it) rather than hangs.
@@ -65,7 +68,7 @@ protected:
         }
         swapName.clear();
     }
-    // `name` becomes `with` just before it is opened to be written in place.
+    // `name` becomes `with` just before it is opened to be written in place or read.
     void swapOnOpen(const std::string& name, const std::string& with) {
         swapFolder = ::open(dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         swapName = name;
@@ -75,7 +78,7 @@ protected:
 
 // A pipe (or a device) is written in place; swapped meanwhile for a hard link to the victim's
 // file, the victim's file is not written: neither ciphertext over it nor plaintext into it.
-TEST_F(SwappedOutputs, APipeSwappedForAFileIsNotWritten) {
+TEST_F(SwappedNames, APipeSwappedForAFileIsNotWritten) {
     for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
         put("victim", "victim's own", 0600);
         ASSERT_EQ(::mkfifo(path("out").c_str(), 0666), 0);
@@ -93,6 +96,21 @@ TEST_F(SwappedOutputs, APipeSwappedForAFileIsNotWritten) {
             ASSERT_EQ(::unlink(path(name).c_str()), 0);
         }
     }
+}
+
+// Another user swaps a document for a pipe after the reader saw a regular file: the open neither
+// waits for a writer (the alarm would end the test) nor hands the pipe over.
+TEST_F(SwappedNames, APipeSwappedInBeforeAReadIsRefusedWithoutBlocking) {
+    put("notes.vnote", "ciphertext");
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0666), 0);
+    swapOnOpen("notes.vnote", "pipe");
+    int fd = -1;
+    const InputError error = openInputFile(path("notes.vnote"), fd);
+    EXPECT_EQ(error.kind, InputError::notRegular) << error.message();
+    EXPECT_EQ(fd, -1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("notes.vnote").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap happened";
 }
 
 } // namespace
