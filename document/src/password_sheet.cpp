@@ -22,11 +22,24 @@ PasswordSheetLogic::PasswordSheetLogic(Binding<VeilnoteDocument> document, Bindi
     }
 }
 
-void PasswordSheetLogic::submit() {
+std::optional<std::function<PasswordAttempt()>> PasswordSheetLogic::begin() {
     if (isNew_) {
-        submitNew();
+        return beginNew();
+    }
+    return beginUnlock();
+}
+
+void PasswordSheetLogic::finish(PasswordAttempt attempt) {
+    if (isNew_) {
+        finishNew(std::move(attempt));
     } else {
-        submitUnlock();
+        finishUnlock(std::move(attempt));
+    }
+}
+
+void PasswordSheetLogic::submit() {
+    if (auto work = begin()) {
+        finish((*work)());
     }
 }
 
@@ -36,23 +49,44 @@ void PasswordSheetLogic::succeed() {
     actions_.dismiss();
 }
 
-void PasswordSheetLogic::submitNew() {
+std::optional<std::function<PasswordAttempt()>> PasswordSheetLogic::beginNew() {
     if (!samePasswordText(password, repeatedPassword)) {
         message = localized(keys::differentPasswords);
         focusedField = FocusedField::enter;
+        return std::nullopt;
+    }
+    // A password the document will refuse (empty, or a document that holds bytes) needs no
+    // key: finish says why.
+    const VeilnoteDocument value = document_.get();
+    const bool refused = password.isEmpty() || (!changing_ && !value.cipher.isEmpty()) ||
+                         (changing_ && value.password.isEmpty());
+    return [refused, password = password, format = format, codec = codec_] {
+        PasswordAttempt attempt;
+        if (refused) {
+            return attempt;
+        }
+        try {
+            attempt.key = VeilnoteDocument::deriveKey(password, format, codec);
+        } catch (const DocumentSaveError&) {
+            attempt.keyFailed = true;
+        }
+        return attempt;
+    };
+}
+
+void PasswordSheetLogic::finishNew(PasswordAttempt attempt) {
+    if (attempt.keyFailed) {
+        // No key could be made for it (memory short): the sheet stays, so the user can retry.
+        message = localizedWithError(keys::unexpectedError, DocumentSaveError().what());
         return;
     }
     VeilnoteDocument value = document_.get();
     try {
         if (changing_) {
-            value.changePassword(password, format, codec_);
+            value.changePasswordAndKey(password, std::move(attempt.key));
         } else {
-            value.setPassword(password, format, codec_);
+            value.setPasswordAndKey(password, std::move(attempt.key));
         }
-    } catch (const DocumentSaveError& error) {
-        // No key could be made for it (memory short): the sheet stays, so the user can retry.
-        message = localizedWithError(keys::unexpectedError, error.what());
-        return;
     } catch (const VeilnoteError& error) {
         document_.set(std::move(value));
         if (error.errorCase() == VeilnoteError::emptyPassword) {
@@ -67,25 +101,30 @@ void PasswordSheetLogic::submitNew() {
     succeed();
 }
 
-void PasswordSheetLogic::submitUnlock() {
-    VeilnoteDocument value = document_.get();
-    std::optional<VeilnoteError::Case> failure;
-    std::string description;
-    try {
-        value.decrypt(password, codec_);
-    } catch (const VeilnoteError& error) {
-        failure = error.errorCase();
-        description = error.what();
-    } catch (const std::exception& error) {
-        // Text that is not UTF-8, or memory exhausted: reported like any unknown failure.
-        failure = VeilnoteError::unknown;
-        description = error.what();
-    }
+std::function<PasswordAttempt()> PasswordSheetLogic::beginUnlock() {
+    return [value = document_.get(), password = password, codec = codec_]() mutable {
+        PasswordAttempt attempt;
+        try {
+            value.decrypt(password, codec);
+            attempt.opened = std::move(value);
+        } catch (const VeilnoteError& error) {
+            attempt.failure = error.errorCase();
+            attempt.description = error.what();
+        } catch (const std::exception& error) {
+            // Text that is not UTF-8, or memory exhausted: reported like any unknown failure.
+            attempt.failure = VeilnoteError::unknown;
+            attempt.description = error.what();
+        }
+        return attempt;
+    };
+}
+
+void PasswordSheetLogic::finishUnlock(PasswordAttempt attempt) {
     // Stored back whatever happened; a failed decrypt left the value as it was.
-    document_.set(std::move(value));
-    if (failure) {
-        const DecryptFailureMessage shown = decryptFailureMessage(*failure);
-        message = shown.catchAll ? localizedWithError(shown.key, description.c_str())
+    document_.set(attempt.opened ? std::move(*attempt.opened) : document_.get());
+    if (attempt.failure) {
+        const DecryptFailureMessage shown = decryptFailureMessage(*attempt.failure);
+        message = shown.catchAll ? localizedWithError(shown.key, attempt.description.c_str())
                                  : localized(shown.key);
         if (shown.focusToEnter) {
             focusedField = FocusedField::enter;

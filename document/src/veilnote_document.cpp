@@ -34,26 +34,25 @@ QString decodeText(const unsigned char* data, std::size_t size) {
 }
 
 // A key from the core, released (wiped) by the last copy of a document holding it.
-std::shared_ptr<const HeldKey> holdKey(HeldKey* key) {
-    return key == nullptr ? nullptr : std::shared_ptr<const HeldKey>(key, &releaseHeldKey);
+DocumentKey holdKey(HeldKey* key) {
+    return key == nullptr ? nullptr : DocumentKey(key, &releaseHeldKey);
 }
 
-// The key a password and format need: none for version 5, a new one for version 6.
-std::shared_ptr<const HeldKey> keyFor(const QString& password, const DocumentFormat& format,
-                                      const SecretCodec& codec) {
+} // namespace
+
+DocumentKey VeilnoteDocument::deriveKey(const QString& password, const DocumentFormat& format,
+                                        const SecretCodec& codec) {
     if (!format) {
         return nullptr;
     }
     const Utf8Secret bytes(password);
-    std::shared_ptr<const HeldKey> key =
+    DocumentKey key =
         holdKey(codec.deriveKey(bytes.c_str(), format->memoryKiB, format->passes, format->lanes));
     if (!key) {
         throw DocumentSaveError();
     }
     return key;
 }
-
-} // namespace
 
 VeilnoteDocument VeilnoteDocument::fromFileContents(QByteArray contents) {
     VeilnoteDocument document;
@@ -91,7 +90,7 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
     unsigned char* block = codec.decrypt(addressOf(cipher), static_cast<std::size_t>(cipher.size()),
                                          bytes.c_str(), &status, &length, &derived);
     const ResultBlock plaintext(block, block != nullptr ? length : 0);
-    std::shared_ptr<const HeldKey> opened = holdKey(derived);
+    DocumentKey opened = holdKey(derived);
 
     if (status != statusOk) {
         throw VeilnoteError(errorCaseForStatus(status));
@@ -107,14 +106,23 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
 
 void VeilnoteDocument::setPassword(const QString& newPassword, const DocumentFormat& newFormat,
                                    const SecretCodec& codec) {
+    checkNewPassword(newPassword); // before the slow derivation
+    setPasswordAndKey(newPassword, deriveKey(newPassword, newFormat, codec));
+}
+
+void VeilnoteDocument::setPasswordAndKey(const QString& newPassword, DocumentKey newKey) {
+    checkNewPassword(newPassword);
+    key = std::move(newKey);
+    password = newPassword;
+}
+
+void VeilnoteDocument::checkNewPassword(const QString& newPassword) const {
     if (!cipher.isEmpty()) {
         throw VeilnoteError(VeilnoteError::fileExists);
     }
     if (newPassword.isEmpty()) {
         throw VeilnoteError(VeilnoteError::emptyPassword);
     }
-    key = keyFor(newPassword, newFormat, codec);
-    password = newPassword;
 }
 
 bool VeilnoteDocument::changePassword(const QString& newPassword, const SecretCodec& codec) {
@@ -130,7 +138,17 @@ bool VeilnoteDocument::changePassword(const QString& newPassword, const Document
         throw VeilnoteError(VeilnoteError::emptyPassword);
     }
     // A new salt with every password: the old key opens nothing written from now on.
-    key = keyFor(newPassword, newFormat, codec);
+    return changePasswordAndKey(newPassword, deriveKey(newPassword, newFormat, codec));
+}
+
+bool VeilnoteDocument::changePasswordAndKey(const QString& newPassword, DocumentKey newKey) {
+    if (password.isEmpty()) {
+        return false;
+    }
+    if (newPassword.isEmpty()) {
+        throw VeilnoteError(VeilnoteError::emptyPassword);
+    }
+    key = std::move(newKey);
     password = newPassword;
     return true;
 }

@@ -523,5 +523,45 @@
         <source>hide password</source>
         <translation>Passwort verbergen</translation>
     </message>
+    <message>
+        <source>unlocking</source>
+        <translation>Wird entsperrt …</translation>
+    </message>
+    <message>
+        <source>setting password</source>
+        <translation>Das Passwort wird gesetzt …</translation>
+    </message>
+    <message>
+        <source>costly key %1 GiB %2 s</source>
+        <translation>Dieses Dokument verlangt %1 GiB Arbeitsspeicher und etwa %2 Sekunden zum Öffnen. Trotzdem öffnen?</translation>
+    </message>
+    <message>
+        <source>costly key detail</source>
+        <translation>Veilnote selbst verlangt nie mehr als ein Viertel davon: Eine Datei, die das tut, wurde wahrscheinlich gemacht, um diesen Rechner auszubremsen. Öffnen Sie sie nur, wenn Sie wissen, woher sie stammt.</translation>
+    </message>
+    <message>
+        <source>open anyway</source>
+        <translation>Trotzdem ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>reload discards</source>
+        <translation>%1 neu von der Festplatte laden? Ihre ungesicherten Änderungen werden durch die Datei ersetzt.</translation>
+    </message>
+    <message>
+        <source>reload discards detail</source>
+        <translation>Bearbeiten → Rückgängig holt Ihre Änderungen zurück.</translation>
+    </message>
+    <message>
+        <source>reload</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>checking file on disk</source>
+        <translation>Die Datei auf der Festplatte wird geprüft …</translation>
+    </message>
+    <message>
+        <source>reloading</source>
+        <translation>Wird neu geladen …</translation>
+    </message>
 </context>
 </TS>

@@ -523,5 +523,45 @@
         <source>hide password</source>
         <translation>Hide the password</translation>
     </message>
+    <message>
+        <source>unlocking</source>
+        <translation>Unlocking…</translation>
+    </message>
+    <message>
+        <source>setting password</source>
+        <translation>Setting the password…</translation>
+    </message>
+    <message>
+        <source>costly key %1 GiB %2 s</source>
+        <translation>This document asks for %1 GiB of memory and about %2 seconds to open. Open it anyway?</translation>
+    </message>
+    <message>
+        <source>costly key detail</source>
+        <translation>Veilnote itself never asks more than a quarter of that: a file that does was likely made to slow this computer down. Open it only if you know where it comes from.</translation>
+    </message>
+    <message>
+        <source>open anyway</source>
+        <translation>&amp;Open Anyway</translation>
+    </message>
+    <message>
+        <source>reload discards</source>
+        <translation>Reload %1 from disk? Your unsaved changes to it are replaced by the file.</translation>
+    </message>
+    <message>
+        <source>reload discards detail</source>
+        <translation>Edit → Undo brings your changes back.</translation>
+    </message>
+    <message>
+        <source>reload</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>checking file on disk</source>
+        <translation>Checking the file on disk…</translation>
+    </message>
+    <message>
+        <source>reloading</source>
+        <translation>Reloading…</translation>
+    </message>
 </context>
 </TS>

@@ -66,7 +66,7 @@ protected:
     }
 
     // Fills the window's sheet with the password (twice where it asks twice) and submits it;
-    // true once the sheet went away.
+    // true once the sheet went away and what that queued (the clean marker) has run.
     static bool unlock(DocumentWindow* window, const QString& password) {
         PasswordViewDocument* sheet = sheetOf(window);
         if (sheet == nullptr || !QTest::qWaitFor([&] { return sheet->isVisible(); })) {
@@ -77,7 +77,10 @@ protected:
             sheet->confirmField()->setText(password);
         }
         sheet->submit();
-        return QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
+        const bool gone =
+            QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
+        QCoreApplication::sendPostedEvents();
+        return gone;
     }
 
     ScriptedPrompts prompts_;

@@ -152,6 +152,7 @@ private slots:
         QVERIFY(sheet != nullptr);
         sheet->enterField()->setText(QStringLiteral("wrong"));
         sheet->submit();
+        QTRY_VERIFY(!sheet->isBusy());
         QVERIFY(!sheet->messageLine()->text().isEmpty());
         QVERIFY(saved->isLocked());
         QVERIFY(unlock(saved, QStringLiteral("other")));

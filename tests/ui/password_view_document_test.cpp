@@ -3,6 +3,7 @@
 #include "test_document_window.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/resources/string_table.h"
+#include "veilnote/ui/background_work.h"
 #include "veilnote/ui/password_view_document.h"
 
 #include <QAction>
@@ -16,15 +17,66 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 using namespace veilnote;
 
 namespace {
 
 using veilnote::test::containerOf;
+
+// Holds the sheet's work (a decrypt, a key derivation) on its worker until the test lets it go
+// on, so that the test acts while the sheet is busy for as long as it needs.
+class WorkGate {
+public:
+    static WorkGate& instance() {
+        static WorkGate gate;
+        return gate;
+    }
+    void close() {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        open_ = false;
+    }
+    void open() {
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void pass() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        opened_.wait(hold, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+};
+
+unsigned char* gatedDecrypt(const unsigned char* data, std::size_t size, const char* password,
+                            std::int32_t* status, std::size_t* length, HeldKey** key) {
+    WorkGate::instance().pass();
+    return decryptFromBufferKeepingKey(data, size, password, status, length, key);
+}
+
+HeldKey* gatedDerive(const char* password, std::uint32_t memoryKiB, std::uint32_t passes,
+                     std::uint32_t lanes) {
+    WorkGate::instance().pass();
+    return deriveHeldKey(password, memoryKiB, passes, lanes);
+}
+
+SecretCodec gatedCodec() {
+    SecretCodec codec;
+    codec.decrypt = &gatedDecrypt;
+    codec.deriveKey = &gatedDerive;
+    return codec;
+}
 
 enum class Trigger { returnInEnter, returnInConfirm, clickSubmit };
 
@@ -42,7 +94,7 @@ class PasswordViewDocumentTest : public QObject {
     };
 
     // Shows a document window and opens the sheet over it, as the editor does.
-    static std::unique_ptr<Scene> present(VeilnoteDocument document) {
+    static std::unique_ptr<Scene> present(VeilnoteDocument document, SecretCodec codec = {}) {
         auto scene = std::make_unique<Scene>();
         const bool isNew = document.cipher.isEmpty();
         scene->window = std::make_unique<test::TestDocumentWindow>(std::move(document));
@@ -52,12 +104,19 @@ class PasswordViewDocumentTest : public QObject {
         }
         scene->sheet = new PasswordViewDocument(scene->window->documentBinding(),
                                                 Binding<bool>::to(scene->unlocked), isNew,
-                                                scene->window.get());
+                                                scene->window.get(), codec);
         scene->sheet->open();
         return scene;
     }
 
+    // Submits as the user would; the password is checked on a worker, and the sheet is busy
+    // until its result has come.
     static void trigger(PasswordViewDocument* sheet, Trigger how) {
+        submitBy(sheet, how);
+        QTRY_VERIFY(!sheet->isBusy());
+    }
+
+    static void submitBy(PasswordViewDocument* sheet, Trigger how) {
         switch (how) {
         case Trigger::returnInEnter:
             QTest::keyClick(sheet->enterField(), Qt::Key_Return);
@@ -97,7 +156,7 @@ private slots:
         QLineEdit* field = scene->sheet->enterField();
         QTRY_VERIFY(field->hasFocus());
         field->setText(QStringLiteral("wrong"));
-        QTest::keyClick(field, Qt::Key_Return);
+        trigger(scene->sheet, Trigger::returnInEnter);
         QVERIFY(!scene->sheet->messageLine()->text().isEmpty());
         QVERIFY(field->hasFocus());
         QCOMPARE(field->selectionLength(), 5);
@@ -280,7 +339,7 @@ private slots:
         trigger(scene->sheet, how); // a click moves the focus to the button
 
         QCOMPARE(scene->unlocked, succeeds);
-        QCOMPARE(scene->window->isWindowModified(), true); // the store marked it edited
+        QCOMPARE(scene->window->stores, 1); // stored back, which marks the window edited
         if (succeeds) {
             QTRY_COMPARE(finished.count(), 1);
             QCOMPARE(scene->window->document().plain, QStringLiteral("the text"));
@@ -294,6 +353,96 @@ private slots:
         // Every attempt clears the edited mark on a later turn, success or not.
         QTRY_COMPARE(scene->window->cleared, 1);
         QCOMPARE(scene->window->isWindowModified(), false);
+    }
+
+    // While the password is checked the sheet says so, its fields and buttons rest but Cancel,
+    // and keys typed at it go into no field (nor press the focused button); Cancel, a lock (the
+    // fields emptied) or closing the sheet gives the work up, and its result, when it comes,
+    // changes nothing.
+    void aBusySheetSaysSoAndCanBeLeft_data() {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("leaving");
+        for (const char* how : {"cancel", "escape", "lock", "close"}) {
+            QTest::addRow("unlocking, %s", how) << false << QString::fromLatin1(how);
+        }
+        QTest::addRow("setting a password, cancel") << true << QStringLiteral("cancel");
+        QTest::addRow("setting a password, lock") << true << QStringLiteral("lock");
+    }
+    void aBusySheetSaysSoAndCanBeLeft() {
+        QFETCH(bool, isNew);
+        QFETCH(QString, leaving);
+        const VeilnoteDocument before =
+            isNew ? VeilnoteDocument{} : VeilnoteDocument::fromFileContents(containerOf("t", "pw"));
+        WorkGate::instance().close();
+        auto scene = present(before, gatedCodec());
+        PasswordViewDocument* sheet = scene->sheet;
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClicks(sheet->enterField(), QStringLiteral("pw"));
+        if (isNew) {
+            QTest::keyClicks(sheet->confirmField(), QStringLiteral("pw"));
+            sheet->strongerBox()->setChecked(true); // a key to derive
+        }
+        QSignalSpy finished(sheet, &QDialog::finished);
+        QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+
+        QVERIFY(sheet->isBusy());
+        QVERIFY(!sheet->enterField()->isEnabled());
+        QVERIFY(!sheet->submitButton()->isEnabled());
+        QVERIFY(sheet->cancelButton()->isEnabled());
+        QTRY_VERIFY(sheet->busyLine()->isVisible());
+        QCOMPARE(sheet->busyLine()->text(),
+                 QString::fromLatin1(isNew ? keys::settingPassword : keys::unlocking));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("more words"));
+        QCOMPARE(sheet->enterField()->text(), QStringLiteral("pw"));
+        QVERIFY(sheet->isBusy());
+        QCOMPARE(finished.count(), 0);
+
+        if (leaving == QLatin1String("cancel")) {
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        } else if (leaving == QLatin1String("escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (leaving == QLatin1String("lock")) {
+            sheet->clearFields();
+        } else {
+            sheet->close();
+        }
+        QVERIFY(!sheet->isBusy());
+        const bool stays = leaving != QLatin1String("close");
+        QCOMPARE(finished.count(), stays ? 0 : 1);
+        if (stays) {
+            QVERIFY(sheet->enterField()->isEnabled());
+            QVERIFY(sheet->submitButton()->isEnabled());
+            QVERIFY(!sheet->busyLine()->isVisible());
+            QCOMPARE(sheet->enterField()->text(),
+                     leaving == QLatin1String("lock") ? QString() : QStringLiteral("pw"));
+        }
+        WorkGate::instance().open();
+        waitForAllWork();
+        QCoreApplication::processEvents();
+        QCOMPARE(scene->unlocked, false);
+        QCOMPARE(scene->window->document().password, QString());
+        QCOMPARE(scene->window->document().cipher, before.cipher);
+        QCOMPARE(finished.count(), stays ? 0 : 1);
+    }
+
+    // Keys typed while a wrong password is checked were no text of the document; they go into
+    // no field either.
+    void keysTypedWhileAFailingPasswordIsCheckedGoNowhere() {
+        WorkGate::instance().close();
+        auto scene =
+            present(VeilnoteDocument::fromFileContents(containerOf("t", "pw")), gatedCodec());
+        PasswordViewDocument* sheet = scene->sheet;
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClicks(sheet->enterField(), QStringLiteral("wrong"));
+        QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("text"));
+        WorkGate::instance().open();
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(sheet->messageLine()->text(),
+                 QStringLiteral("wrong password or file corrupted unknown"));
+        QCOMPARE(sheet->enterField()->text(), QStringLiteral("wrong"));
+        QVERIFY(sheet->enterField()->hasFocus());
+        QCOMPARE(sheet->enterField()->selectionLength(), 5);
     }
 
     void cancelLeavesEverythingAsItWas() {

@@ -21,6 +21,7 @@ public:
         return Binding<VeilnoteDocument>([this] { return document_; },
                                          [this](VeilnoteDocument d) {
                                              document_ = std::move(d);
+                                             ++stores;
                                              setWindowModified(true);
                                          });
     }
@@ -32,6 +33,7 @@ public:
 
     const VeilnoteDocument& document() const { return document_; }
     int cleared = 0;
+    int stores = 0; // values stored through the binding, each marking the window edited
 
 private:
     VeilnoteDocument document_;

@@ -13,9 +13,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace veilnote {
 
@@ -79,22 +84,37 @@ QAction* ContentView::makeTypeAction(const char* icon, const char* tooltip, Type
     return typeAction;
 }
 
+PasswordViewDocument* ContentView::makeSheet(Binding<bool> unlocked, bool isNew,
+                                             PasswordViewDocument::Purpose purpose) {
+    auto* sheet = new PasswordViewDocument(model_.binding(), std::move(unlocked), isNew, window(),
+                                           {}, purpose);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setDocumentName(documentName_);
+    // What is typed while the password is checked is meant for the text.
+    sheet->setTextForTypedKeys(textArea_);
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (sheet_ == sheet) {
+            sheet_ = nullptr;
+        }
+    });
+    return sheet;
+}
+
 void ContentView::presentPasswordSheet() {
     if (sheet_ != nullptr || !state_.needsPassword()) {
         return;
     }
     const bool relocked = state_.relocked();
-    sheet_ = new PasswordViewDocument(model_.binding(), state_.unlockedBinding(), state_.isNew(),
-                                      window(), {},
-                                      relocked ? PasswordViewDocument::Purpose::unlockAgain
-                                               : PasswordViewDocument::Purpose::open);
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    sheet_->setDocumentName(documentName_);
+    changingPassword_ = false;
+    sheet_ = makeSheet(state_.unlockedBinding(), state_.isNew(),
+                       relocked ? PasswordViewDocument::Purpose::unlockAgain
+                                : PasswordViewDocument::Purpose::open);
     connect(sheet_, &QDialog::finished, this, [this, relocked] {
         state_.sheetDisappeared();
         if (relocked && state_.unlocked()) {
             textArea_->setEnabled(true);
             textArea_->setPlaceholderText(QString());
+            returnTo(lockedAt_);
             emit unlockedAgain();
         }
         if (state_.needsPassword()) {
@@ -105,7 +125,6 @@ void ContentView::presentPasswordSheet() {
         textArea_->setFocus(Qt::OtherFocusReason);
     });
     connect(sheet_, &QDialog::finished, this, &ContentView::sheetClosed);
-    connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     sheet_->open();
 }
 
@@ -115,16 +134,17 @@ void ContentView::presentChangePassword() {
     }
     // Its own unlocked flag: changing the password is no step of the window's states.
     auto changed = std::make_shared<bool>(false);
-    sheet_ = new PasswordViewDocument(model_.binding(), Binding<bool>::to(*changed), true, window(),
-                                      {}, PasswordViewDocument::Purpose::changePassword);
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    sheet_->setDocumentName(documentName_);
+    changingPassword_ = true;
+    sheet_ =
+        makeSheet(Binding<bool>::to(*changed), true, PasswordViewDocument::Purpose::changePassword);
     connect(sheet_, &QDialog::finished, this, [this, changed] {
+        if (state_.needsPassword()) {
+            return; // locked meanwhile
+        }
         window()->activateWindow();
         textArea_->setFocus(Qt::OtherFocusReason);
     });
     connect(sheet_, &QDialog::finished, this, &ContentView::sheetClosed);
-    connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     sheet_->open();
 }
 
@@ -138,15 +158,45 @@ void ContentView::setDocumentName(const QString& name) {
 bool ContentView::lock() {
     if (sheet_ != nullptr) {
         sheet_->clearFields();
+        if (changingPassword_) {
+            std::exchange(sheet_, nullptr)->reject();
+        }
     }
-    if (!state_.unlocked() || state_.needsPassword() || !model_.lock()) {
+    if (!state_.unlocked() || state_.needsPassword()) {
         return false;
     }
+    const Place at = place();
+    if (!model_.lock()) {
+        return false;
+    }
+    lockedAt_ = at;
     state_.lock();
     textArea_->setEnabled(false);
     textArea_->setPlaceholderText(localized(keys::documentLocked));
     presentPasswordSheet();
     return true;
+}
+
+ContentView::Place ContentView::place() const {
+    const QTextCursor cursor = textArea_->textCursor();
+    return {cursor.anchor(), cursor.position(), textArea_->horizontalScrollBar()->value(),
+            textArea_->verticalScrollBar()->value()};
+}
+
+void ContentView::returnTo(const Place& at) {
+    const QTextDocument* text = textArea_->document();
+    // A long text comes in piece by piece: the place must have come in first.
+    if (model_.isLoading() && (std::max(at.anchor, at.position) >= text->characterCount() ||
+                               at.vertical >= text->blockCount())) {
+        model_.finishLoading();
+    }
+    const int last = text->characterCount() - 1;
+    QTextCursor cursor(textArea_->document());
+    cursor.setPosition(std::clamp(at.anchor, 0, last));
+    cursor.setPosition(std::clamp(at.position, 0, last), QTextCursor::KeepAnchor);
+    textArea_->setTextCursor(cursor);
+    textArea_->horizontalScrollBar()->setValue(at.horizontal);
+    textArea_->verticalScrollBar()->setValue(at.vertical);
 }
 
 TextSelection ContentView::selection() const {

@@ -1,5 +1,6 @@
 #include "veilnote/ui/password_view_document.h"
 
+#include "keys_typed_meanwhile.h"
 #include "password_field.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/clean_marker.h"
@@ -10,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,9 +37,33 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
               }},
              codec, purpose == Purpose::changePassword),
       enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
+      statusLine_(new QStackedWidget(this)), busyRow_(new QWidget(this)),
+      busyText_(
+          new QLabel(localized(isNew || purpose == Purpose::changePassword ? keys::settingPassword
+                                                                           : keys::unlocking),
+                     busyRow_)),
       cancel_(makeSheetButton(localized(keys::cancel), this)),
-      submit_(makeSheetButton(localized(isNew ? keys::set : keys::decrypt), this)) {
+      submit_(makeSheetButton(localized(isNew ? keys::set : keys::decrypt), this)),
+      typed_(new KeysTypedMeanwhile(this)) {
     setWindowModality(Qt::WindowModal);
+
+    // Where the message goes, or, while the password is checked, what the sheet is doing.
+    auto* busy = new QHBoxLayout(busyRow_);
+    busy->setContentsMargins(0, 0, 0, 0);
+    auto* indicator = new QProgressBar(busyRow_);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setMaximumWidth(4 * fontMetrics().height());
+    indicator->setMaximumHeight(fontMetrics().height());
+    busy->addWidget(indicator);
+    busy->addWidget(busyText_);
+    statusLine_->addWidget(message_);
+    statusLine_->addWidget(busyRow_);
+    showBusy_.setSingleShot(true);
+    showBusy_.setInterval(busyShownAfterMs);
+    connect(&showBusy_, &QTimer::timeout, this,
+            [this] { statusLine_->setCurrentWidget(busyRow_); });
+    connect(typed_, &KeysTypedMeanwhile::escapePressed, this, &PasswordViewDocument::stopWork);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new FieldLabel(enter_, this), 0, Qt::AlignHCenter);
@@ -54,7 +81,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
                                                                  : strongFormatForNewFiles());
         layout->addWidget(stronger_, 0, Qt::AlignHCenter);
     }
-    layout->addWidget(message_, 0, Qt::AlignHCenter);
+    layout->addWidget(statusLine_, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
@@ -70,7 +97,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
         setTabOrder(confirm_, stronger_);
         setTabOrder(stronger_, cancel_);
     }
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel_, &QPushButton::clicked, this, &PasswordViewDocument::cancelClicked);
     connect(submit_, &QPushButton::clicked, this, &PasswordViewDocument::submit);
 }
 
@@ -99,10 +126,14 @@ void PasswordViewDocument::showEvent(QShowEvent* event) {
 }
 
 void PasswordViewDocument::clearFields() {
+    stopWork();
     clearPasswordFields(enter_, confirm_, logic_);
 }
 
 void PasswordViewDocument::submit() {
+    if (isBusy()) {
+        return;
+    }
     logic_.password = enter_->text();
     logic_.repeatedPassword = confirm_ != nullptr ? confirm_->text() : QString();
     const auto before = focusedFieldOf(enter_, confirm_);
@@ -113,23 +144,85 @@ void PasswordViewDocument::submit() {
         logic_.format = StrongFormat{}; // checked: the document's own cost, or the default
     }
 
-    {
-        // Deriving a key of the stronger format takes about a second, on purpose.
-        struct BusyCursor {
-            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-            BusyCursor(const BusyCursor&) = delete;
-            BusyCursor& operator=(const BusyCursor&) = delete;
-        } busy;
-        logic_.submit();
+    auto slowPart = logic_.begin();
+    if (!slowPart) {
+        showOutcome(before);
+        return;
     }
-    if (!isVisible()) {
-        return; // dismissed
-    }
+    setBusy(true);
+    work_ = startWork(this, std::move(*slowPart), [this, before](PasswordAttempt attempt) {
+        setBusy(false);
+        logic_.finish(std::move(attempt));
+        if (isVisible()) {
+            typed_->forget(); // a failure: they were no text of the document
+            showOutcome(before);
+            return;
+        }
+        // Succeeded and dismissed: what was typed meanwhile goes into the text once the
+        // success has settled (the text in, the clean marker run), so that it counts as an edit.
+        if (text_ != nullptr && !typed_->isEmpty()) {
+            QMetaObject::invokeMethod(
+                text_, [text = text_, keys = typed_->take()] { replayKeys(keys, text); },
+                Qt::QueuedConnection);
+        }
+        typed_->forget();
+    });
+}
 
+void PasswordViewDocument::showOutcome(std::optional<FocusedField> before) {
     message_->setText(logic_.message);
+    // While the fields rested the focus went elsewhere; it comes back where it was.
+    if (before == FocusedField::confirm && confirm_ != nullptr) {
+        confirm_->setFocus(Qt::OtherFocusReason);
+    } else if (before == FocusedField::enter) {
+        enter_->setFocus(Qt::OtherFocusReason);
+    }
     moveFocus(before, logic_.focusedField, enter_, confirm_);
     selectFocusedField(enter_, confirm_);
+}
+
+void PasswordViewDocument::setBusy(bool busy) {
+    for (QWidget* resting : std::initializer_list<QWidget*>{enter_, confirm_, stronger_, submit_}) {
+        if (resting != nullptr) {
+            resting->setEnabled(!busy);
+        }
+    }
+    if (busy) {
+        message_->clear();
+        setCursor(Qt::BusyCursor);
+        typed_->start();
+        showBusy_.start();
+    } else {
+        unsetCursor();
+        typed_->stop();
+        showBusy_.stop();
+        statusLine_->setCurrentWidget(message_);
+    }
+}
+
+void PasswordViewDocument::stopWork() {
+    if (!isBusy()) {
+        return;
+    }
+    work_.abandon();
+    typed_->forget();
+    setBusy(false);
+    enter_->setFocus(Qt::OtherFocusReason);
+    selectFocusedField(enter_, confirm_);
+}
+
+void PasswordViewDocument::cancelClicked() {
+    if (isBusy()) {
+        stopWork();
+    } else {
+        reject();
+    }
+}
+
+void PasswordViewDocument::done(int result) {
+    // Closed whatever way while busy: the work's result is not wanted any more.
+    stopWork();
+    QDialog::done(result);
 }
 
 } // namespace veilnote

@@ -1,5 +1,8 @@
 // What the document password sheet does when the user submits it, apart from drawing: the
-// dialog feeds it the field contents and shows the message and focus it decides on.
+// dialog feeds it the field contents and shows the message and focus it decides on. A submit
+// has a slow middle (deriving a key, decrypting the text) that a window runs away from its
+// event loop: begin checks the fields and hands out that middle as work of its own, finish
+// takes its result back.
 #pragma once
 
 #include "veilnote/document/binding.h"
@@ -11,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace veilnote {
 
@@ -19,6 +23,17 @@ enum class FocusedField { enter, confirm };
 // Equality of passwords as texts: canonically equivalent spellings (a precomposed and a
 // decomposed accent) are the same password.
 bool samePasswordText(const QString& a, const QString& b);
+
+// What the slow middle of a submit gives back.
+struct PasswordAttempt {
+    // Unlocking: the document opened (when nothing failed).
+    std::optional<VeilnoteDocument> opened;
+    std::optional<VeilnoteError::Case> failure;
+    std::string description; // the failure's, for the catch-all message
+    // A new password: the key it needs (version 6); keyFailed when none could be made.
+    DocumentKey key;
+    bool keyFailed = false;
+};
 
 class PasswordSheetLogic {
 public:
@@ -43,11 +58,19 @@ public:
     QString message;
     std::optional<FocusedField> focusedField;
 
+    // Checks the fields. Nothing when that already decided the submit (the message says why);
+    // otherwise the slow part, which works on copies (of the password, of the document) and so
+    // may run on any thread, and whose result goes to finish.
+    std::optional<std::function<PasswordAttempt()>> begin();
+    void finish(PasswordAttempt attempt);
+    // All of it at once, on the calling thread.
     void submit();
 
 private:
-    void submitNew();
-    void submitUnlock();
+    std::optional<std::function<PasswordAttempt()>> beginNew();
+    std::function<PasswordAttempt()> beginUnlock();
+    void finishNew(PasswordAttempt attempt);
+    void finishUnlock(PasswordAttempt attempt);
     void succeed();
 
     Binding<VeilnoteDocument> document_;

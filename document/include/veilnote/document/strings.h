@@ -32,6 +32,8 @@ inline constexpr const char* versionTooOld = QT_TRANSLATE_NOOP("Veilnote", "file
 inline constexpr const char* versionTooNew = QT_TRANSLATE_NOOP("Veilnote", "file version too new");
 inline constexpr const char* wrongPasswordOrCorrupted =
     QT_TRANSLATE_NOOP("Veilnote", "wrong password or file corrupted");
+inline constexpr const char* unlocking = QT_TRANSLATE_NOOP("Veilnote", "unlocking");
+inline constexpr const char* settingPassword = QT_TRANSLATE_NOOP("Veilnote", "setting password");
 
 // Editor window
 inline constexpr const char* editorDisabled = QT_TRANSLATE_NOOP("Veilnote", "editor disabled");
@@ -180,6 +182,16 @@ inline constexpr const char* writtenTo = QT_TRANSLATE_NOOP("Veilnote", "written 
 inline constexpr const char* progressLeft =
     QT_TRANSLATE_NOOP("Veilnote", "%1 percent, %2 seconds left");
 inline constexpr const char* toolFiles = QT_TRANSLATE_NOOP("Veilnote", "%1 to %2");
+inline constexpr const char* costlyKey = QT_TRANSLATE_NOOP("Veilnote", "costly key %1 GiB %2 s");
+inline constexpr const char* costlyKeyDetail = QT_TRANSLATE_NOOP("Veilnote", "costly key detail");
+inline constexpr const char* openAnyway = QT_TRANSLATE_NOOP("Veilnote", "open anyway");
+inline constexpr const char* reloadDiscards = QT_TRANSLATE_NOOP("Veilnote", "reload discards");
+inline constexpr const char* reloadDiscardsDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "reload discards detail");
+inline constexpr const char* reload = QT_TRANSLATE_NOOP("Veilnote", "reload");
+inline constexpr const char* checkingFileOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "checking file on disk");
+inline constexpr const char* reloading = QT_TRANSLATE_NOOP("Veilnote", "reloading");
 
 } // namespace keys
 

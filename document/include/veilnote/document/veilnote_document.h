@@ -33,6 +33,10 @@ struct SecretCodec {
 // stronger one (version 6) with the cost of its key.
 using DocumentFormat = std::optional<StrongFormat>;
 
+// The key a version 6 document is written with while its password is known (none for version
+// 5). Copies share it; the last one to let it go wipes it.
+using DocumentKey = std::shared_ptr<const HeldKey>;
+
 enum class DocumentState {
     newDocument,     // no container bytes, no password
     newWithPassword, // a password for a document never saved
@@ -53,8 +57,8 @@ struct VeilnoteDocument {
     QString password;  // empty while no password is known
     QByteArray cipher; // the bytes as read; never changed by writing
     // While the password of a version 6 document is known: its key, so that writing derives
-    // nothing. Copies share it; the last one to let it go wipes it.
-    std::shared_ptr<const HeldKey> key;
+    // nothing.
+    DocumentKey key;
 
     // The format writing uses while the password is known, read off the key: the one cipher was
     // opened in, or the one the password was given with. A document keeps it when saved.
@@ -75,12 +79,21 @@ struct VeilnoteDocument {
     // call changes nothing.
     void decrypt(const QString& password, const SecretCodec& codec = {});
 
+    // The key a password needs in a format: none for version 5, a new one (a new salt) for
+    // version 6. This is the slow part of giving a password, about a second on purpose; it
+    // touches no document, so it may run on any thread. Throws DocumentSaveError when the key
+    // cannot be derived.
+    static DocumentKey deriveKey(const QString& password, const DocumentFormat& format,
+                                 const SecretCodec& codec = {});
+
     // Gives a new document its password, to be written in this format (version 6 derives its
     // key here, under a new salt). Throws VeilnoteError fileExists when cipher holds bytes,
     // emptyPassword when the password is empty, in that order; DocumentSaveError when the key
     // cannot be derived. A throwing call changes nothing.
     void setPassword(const QString& password, const DocumentFormat& format = {},
                      const SecretCodec& codec = {});
+    // The same with the key already derived for it (deriveKey).
+    void setPasswordAndKey(const QString& password, DocumentKey newKey);
 
     // Gives a document whose password is known a new one; the next write is under it, in the
     // same format or in the one given, and the old password (and key) is forgotten. Returns
@@ -90,6 +103,8 @@ struct VeilnoteDocument {
     bool changePassword(const QString& newPassword, const SecretCodec& codec = {});
     bool changePassword(const QString& newPassword, const DocumentFormat& newFormat,
                         const SecretCodec& codec = {});
+    // The same with the key already derived for it (deriveKey), which gives the format.
+    bool changePasswordAndKey(const QString& newPassword, DocumentKey newKey);
 
     // Seals a document whose password is known: cipher becomes the encryption of the current
     // text, and the text and the password are let go, so the document is locked and holds
@@ -101,6 +116,10 @@ struct VeilnoteDocument {
     bool lock(const SecretCodec& codec = {});
 
     DocumentState state() const;
+
+private:
+    // What setPassword refuses, in its order.
+    void checkNewPassword(const QString& newPassword) const;
 };
 
 } // namespace veilnote

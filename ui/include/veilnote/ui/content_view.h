@@ -4,6 +4,7 @@
 
 #include "veilnote/document/editor_state.h"
 #include "veilnote/typing/text_selection.h"
+#include "veilnote/ui/password_view_document.h"
 
 #include <QImage>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QPlainTextEdit;
 namespace veilnote {
 
 class DocumentModel;
-class PasswordViewDocument;
 
 class ContentView : public QWidget {
     Q_OBJECT
@@ -30,8 +30,10 @@ public:
     void presentPasswordSheet();
 
     // Locks an Unlocked window: the document is sealed (DocumentModel::lock), the text area is
-    // emptied and refuses input, and the sheet asks for the password again. A window showing a
-    // sheet has its fields emptied instead. False when the window was not locked.
+    // emptied and refuses input, and the sheet asks for the password again; unlocked, the window
+    // comes back to where the user was (cursor, selection, view). A window showing a sheet has
+    // its fields emptied (and a password being checked given up) instead; Change Password's
+    // sheet makes way for the unlocking one. False when the window was not locked.
     // Throws DocumentSaveError when the document cannot be sealed; nothing changes then.
     bool lock();
     bool isLocked() const { return state_.relocked(); }
@@ -83,6 +85,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the user was in the text: the cursor, the selection and the view.
+    struct Place {
+        int anchor = 0;
+        int position = 0;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+
+    PasswordViewDocument* makeSheet(Binding<bool> unlocked, bool isNew,
+                                    PasswordViewDocument::Purpose purpose);
+    Place place() const;
+    void returnTo(const Place& place);
     static bool needsWholeText(const QEvent& event);
     static QStringList droppedFiles(const QMimeData* data);
     QAction* makeTypeAction(const char* icon, const char* tooltip, TypeAction action);
@@ -92,6 +106,8 @@ private:
     QPlainTextEdit* textArea_;
     QImage picture_;
     PasswordViewDocument* sheet_ = nullptr;
+    bool changingPassword_ = false; // the sheet is Change Password's
+    Place lockedAt_;
     QString documentName_;
     QList<QAction*> typeActions_;
 };
