@@ -39,6 +39,8 @@ public:
     RecoveryAnswer askRestore(QWidget*, const QString&, const QDateTime&) override {
         return RecoveryAnswer::discard;
     }
+    bool allowCostlyKey(QWidget*, const QString&, const KeyCost&) override { return false; }
+    bool confirmReload(QWidget*, const QString&) override { return false; }
     void showError(QWidget*, const QString&, const QString&) override {}
 };
 
@@ -115,6 +117,7 @@ int main(int argc, char* argv[]) {
     sheet = sheetOf(unlocked);
     sheet->enterField()->setText(QStringLiteral("sample"));
     sheet->submit();
+    ok &= QTest::qWaitFor([&] { return unlocked->contentView()->passwordSheet() == nullptr; });
     QTest::qWait(300);
     unlocked->contentView()->textArea()->moveCursor(QTextCursor::Down);
     unlocked->contentView()->textArea()->moveCursor(QTextCursor::EndOfLine,

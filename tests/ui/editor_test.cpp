@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,11 +41,12 @@ using test::sheetOf;
 class EditorTest : public QObject, test::EditorFixture {
     Q_OBJECT
 
-    // Types into the sheet's fields and presses Return in the last one.
+    // Types into the sheet's fields, presses Return in the last one, and waits until the
+    // password has been checked and what that queued (the clean marker) has run.
     static void answerSheet(DocumentWindow* window, const QString& password, bool twice) {
-        PasswordViewDocument* sheet = sheetOf(window);
+        const QPointer<PasswordViewDocument> sheet = sheetOf(window);
         QVERIFY(sheet != nullptr);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet.data());
         // setText: key events only cover ASCII.
         sheet->enterField()->setText(password);
         QLineEdit* last = sheet->enterField();
@@ -53,6 +55,8 @@ class EditorTest : public QObject, test::EditorFixture {
             last = sheet->confirmField();
         }
         QTest::keyClick(last, Qt::Key_Return);
+        QTRY_VERIFY(sheet == nullptr || !sheet->isBusy());
+        QCoreApplication::sendPostedEvents();
     }
 
     static void typeText(DocumentWindow* window, const QString& text) {
@@ -433,7 +437,7 @@ private slots:
         // Saved: the copy goes.
         if (restored) {
             QVERIFY(window->save());
-            QVERIFY(!QFile::exists(copy));
+            QTRY_VERIFY(!QFile::exists(copy));
         }
     }
 
@@ -457,7 +461,7 @@ private slots:
         QVERIFY(restored != nullptr);
         answerSheet(restored, QStringLiteral("pw"), false);
         QTRY_COMPARE(restored->model().plain(), QStringLiteral("draft"));
-        QVERIFY(restored->isWindowModified());
+        QTRY_VERIFY(restored->isWindowModified());
         const QString adopted = restored->recoveryCopy().copyPath();
         QVERIFY(QFile::exists(adopted));
         // Closed with its edits discarded: the copy goes.
@@ -535,6 +539,7 @@ private slots:
         DocumentWindow* window = app_->openFile(file);
         answerSheet(window, QStringLiteral("pw"), false);
         QTRY_VERIFY(window->contentView()->state().unlocked());
+        QTRY_VERIFY(!window->isWindowModified()); // unlocking is no edit; typing is
         typeText(window, QStringLiteral("mine"));
         ChangedOnDiskBar* bar = window->changedOnDiskBar();
         QVERIFY(!bar->isVisible());
@@ -547,8 +552,12 @@ private slots:
         prompts_.passwordOnDisk = diskPassword;
         QTest::mouseClick(reload ? bar->reloadButton() : bar->keepMineButton(), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
-        QCOMPARE(window->model().plain(), textAfter);
+        QTRY_COMPARE(window->model().plain(), textAfter);
+        QTRY_VERIFY(!window->isWorkingOnFile());
         QCOMPARE(window->isWindowModified(), !reload);
+        // What Reload threw away was asked about first.
+        QCOMPARE(prompts_.reloadQuestions,
+                 reload ? QStringList{QStringLiteral("shared.vnote")} : QStringList{});
 
         // Saving: nothing more to ask, and no bar for the window's own save.
         typeText(window, QStringLiteral("!"));
@@ -561,6 +570,38 @@ private slots:
                  reload ? QStringLiteral("!") + textAfter : textAfter + QLatin1Char('!'));
         QCoreApplication::processEvents(); // the folder's change, told by the watcher
         QVERIFY(!bar->isVisible());
+    }
+
+    // Reload with unsaved edits says they will go and asks first: Cancel keeps them (and the
+    // bar, to decide later); Reload takes in the file, and Undo brings the edits back.
+    void reloadingOverEditsAsksAndUndoBringsThemBack() {
+        const QString file =
+            savedDocument(QStringLiteral("shared.vnote"), QStringLiteral("base"), "pw");
+        DocumentWindow* window = app_->openFile(file);
+        answerSheet(window, QStringLiteral("pw"), false);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        QTRY_VERIFY(!window->isWindowModified());
+        typeText(window, QStringLiteral("my edit "));
+        savedDocument(QStringLiteral("shared.vnote"), QStringLiteral("theirs"), "pw");
+        ChangedOnDiskBar* bar = window->changedOnDiskBar();
+        QTRY_VERIFY(bar->isVisible());
+
+        prompts_.reloadAnswer = false;
+        QTest::mouseClick(bar->reloadButton(), Qt::LeftButton);
+        QCOMPARE(prompts_.reloadQuestions, QStringList{QStringLiteral("shared.vnote")});
+        QVERIFY(bar->isVisible());
+        QCOMPARE(window->model().plain(), QStringLiteral("my edit base"));
+        QVERIFY(window->isWindowModified());
+
+        prompts_.reloadAnswer = true;
+        QTest::mouseClick(bar->reloadButton(), Qt::LeftButton);
+        QTRY_COMPARE(window->model().plain(), QStringLiteral("theirs"));
+        QVERIFY(!window->isWindowModified());
+        window->contentView()->textArea()->undo();
+        QCOMPARE(window->model().plain(), QStringLiteral("my edit base"));
+        QVERIFY(window->isWindowModified());
+        window->contentView()->textArea()->redo();
+        QCOMPARE(window->model().plain(), QStringLiteral("theirs"));
     }
 
     void selectionIsARangeOfPlain() {

@@ -21,6 +21,10 @@ public:
     std::optional<int> lineNumber;
     RecoveryAnswer recoveryAnswer = RecoveryAnswer::discard;
     QStringList restoreQuestions; // the documents asked about
+    bool costlyKeyAnswer = false;
+    QList<KeyCost> costQuestions;
+    bool reloadAnswer = true;
+    QStringList reloadQuestions; // the documents asked about
 
     int closeQuestions = 0;
     int changedQuestions = 0;
@@ -59,6 +63,17 @@ public:
     RecoveryAnswer askRestore(QWidget*, const QString& documentName, const QDateTime&) override {
         restoreQuestions.append(documentName);
         return recoveryAnswer;
+    }
+    bool allowCostlyKey(QWidget*, const QString&, const KeyCost& cost) override {
+        costQuestions.append(cost);
+        return costlyKeyAnswer;
+    }
+    bool confirmReload(QWidget*, const QString& documentName) override {
+        reloadQuestions.append(documentName);
+        if (whileAsking) {
+            whileAsking();
+        }
+        return reloadAnswer;
     }
     void showError(QWidget*, const QString& message, const QString& detail) override {
         errors.append(message + QStringLiteral(": ") + detail);

@@ -178,6 +178,36 @@ DocumentPrompts::RecoveryAnswer DialogPrompts::askRestore(QWidget* parent,
     return box.clickedButton() == restore ? RecoveryAnswer::restore : RecoveryAnswer::discard;
 }
 
+bool DialogPrompts::allowCostlyKey(QWidget* parent, const QString& documentName,
+                                   const KeyCost& cost) {
+    QMessageBox box(
+        QMessageBox::Warning, documentName,
+        localized(keys::costlyKey)
+            .arg(QLocale().toString(static_cast<double>(cost.memoryKiB) / 1048576.0, 'g', 3))
+            .arg(cost.seconds),
+        QMessageBox::NoButton, parent);
+    box.setInformativeText(localized(keys::costlyKeyDetail));
+    QPushButton* open = box.addButton(localized(keys::openAnyway), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+bool DialogPrompts::confirmReload(QWidget* parent, const QString& documentName) {
+    QMessageBox box(QMessageBox::Warning, documentName,
+                    localized(keys::reloadDiscards).arg(documentName), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText(localized(keys::reloadDiscardsDetail));
+    QPushButton* reload = box.addButton(localized(keys::reload), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == reload;
+}
+
 void DialogPrompts::showError(QWidget* parent, const QString& message, const QString& detail) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok, parent);

@@ -181,6 +181,19 @@ void DocumentModel::store(VeilnoteDocument document) {
     setStoredChange(true);
 }
 
+void DocumentModel::takeIn(VeilnoteDocument document) {
+    finishLoading();
+    QTextCursor cursor(text_);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(storedForm(document.plain));
+    cursor.endEditBlock();
+    document.plain.clear();
+    stored_ = std::move(document);
+    emit textReplaced();
+    clearEdited();
+}
+
 Binding<VeilnoteDocument> DocumentModel::binding() {
     return Binding<VeilnoteDocument>([this] { return document(); },
                                      [this](VeilnoteDocument d) { store(std::move(d)); });

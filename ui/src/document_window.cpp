@@ -164,6 +164,12 @@ DocumentWindow::BusyScope::~BusyScope() {
 }
 
 void DocumentWindow::lock() {
+    // Whatever a worker is doing with the file is not wanted any more; a save waiting for its
+    // check gives up, and the window locks as that save ends.
+    if (fileWork_.isRunning()) {
+        fileWork_.abandon();
+        statusBar()->clearMessage();
+    }
     if (busy_ > 0) {
         lockPending_ = true;
         return;
@@ -328,6 +334,14 @@ void DocumentWindow::dropEvent(QDropEvent* event) {
 }
 
 void DocumentWindow::clearEditedState() {
+    if (restored_) {
+        // A restored document's text is the edits its copy kept, not what is on disk: opening
+        // it clears nothing. Not opened after all, its copy stays for the next start.
+        if (content_->state().unlocked()) {
+            return;
+        }
+        recovery_->keepWhenClosed();
+    }
     model_->clearEdited();
 }
 

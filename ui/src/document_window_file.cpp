@@ -1,9 +1,12 @@
 // The document window and its file: saving (and what it asks first), the file as another program
-// leaves it (the bar above the text, reloading), and the recovery copy of unsaved edits.
+// leaves it (the bar above the text, reloading), and the recovery copy of unsaved edits. Reading
+// the file and opening it with a password take as long as the file and its key ask, so they run
+// on a worker; the window goes on meanwhile, and a lock gives them up.
 #include "veilnote/ui/document_window.h"
 
 #include "changed_on_disk_bar.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/opened_file.h"
 #include "veilnote/document/recovery_store.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
@@ -13,8 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
+#include <QStatusBar>
 
 namespace veilnote {
 
@@ -23,7 +25,20 @@ os::FileStamp DocumentWindow::stampAt(const QString& path) {
                           : os::FileStamp::at(QFile::encodeName(path).constData());
 }
 
+template <class Work, class Done>
+bool DocumentWindow::waitForFileWork(const char* doing, Work work, Done done) {
+    statusBar()->showMessage(localized(doing));
+    fileWork_ = startWork(this, std::move(work), std::move(done));
+    const bool delivered = fileWork_.wait();
+    statusBar()->clearMessage();
+    return delivered;
+}
+
 bool DocumentWindow::save() {
+    // One save at a time: a second one asked for while the first waits is no save of its own.
+    if (isWorkingOnFile()) {
+        return false;
+    }
     const BusyScope busy(*this);
     if (needsPasswordFirst()) {
         return false;
@@ -34,11 +49,14 @@ bool DocumentWindow::save() {
     if (fileChangedOnDisk()) {
         // Another program (a synced folder, an editor elsewhere, veilnote-cli passwd) wrote the
         // file meanwhile, maybe under another password. Read once: it decrypts the whole file.
-        const DocumentPrompts::PasswordOnDisk password = passwordOnDisk();
+        const std::optional<DocumentPrompts::PasswordOnDisk> password = passwordOnDisk();
+        if (!password) {
+            return false;
+        }
         const bool keptMine = keptMine_.exists() && stampAt(path_).sameData(keptMine_) &&
-                              password == DocumentPrompts::PasswordOnDisk::same;
+                              *password == DocumentPrompts::PasswordOnDisk::same;
         if (!keptMine) {
-            switch (prompts_.askChangedOnDisk(this, displayName(), password)) {
+            switch (prompts_.askChangedOnDisk(this, displayName(), *password)) {
             case DocumentPrompts::ChangedAnswer::overwrite:
             case DocumentPrompts::ChangedAnswer::keepMyPassword:
                 break;
@@ -57,25 +75,39 @@ bool DocumentWindow::save() {
     return writeTo(path_);
 }
 
-DocumentPrompts::PasswordOnDisk DocumentWindow::passwordOnDisk() const {
-    const QString password = model_->document().password;
+std::optional<DocumentPrompts::PasswordOnDisk> DocumentWindow::passwordOnDisk() {
+    const QString password = model_->password();
     if (password.isEmpty()) {
         return DocumentPrompts::PasswordOnDisk::unknown; // locked: the text is sealed
     }
-    try {
-        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
-        onDisk.decrypt(password);
-        return DocumentPrompts::PasswordOnDisk::same;
-    } catch (const VeilnoteError&) {
-        return DocumentPrompts::PasswordOnDisk::other;
-    } catch (const FileError& error) {
-        // Gone: no password of its own to lose. Unreadable: no telling.
-        return error.code() == FileError::fileReadNoSuchFile
-                   ? DocumentPrompts::PasswordOnDisk::same
-                   : DocumentPrompts::PasswordOnDisk::unknown;
-    } catch (const std::exception&) {
-        return DocumentPrompts::PasswordOnDisk::unknown;
-    }
+    std::optional<DocumentPrompts::PasswordOnDisk> answer;
+    waitForFileWork(
+        keys::checkingFileOnDisk,
+        // A key far costlier than Veilnote's is not derived for a check: no telling then.
+        [path = path_, password] {
+            return openDocumentFile(path, largestEditorFile, password, CostlyKeys::refused);
+        },
+        [&answer](const OpenedFile& onDisk) {
+            switch (onDisk.kind) {
+            case OpenedFile::opened:
+                answer = DocumentPrompts::PasswordOnDisk::same;
+                break;
+            case OpenedFile::refused:
+                answer = DocumentPrompts::PasswordOnDisk::other;
+                break;
+            case OpenedFile::unreadable:
+                // Gone: no password of its own to lose. Unreadable: no telling.
+                answer = onDisk.error && onDisk.error->code() == FileError::fileReadNoSuchFile
+                             ? DocumentPrompts::PasswordOnDisk::same
+                             : DocumentPrompts::PasswordOnDisk::unknown;
+                break;
+            case OpenedFile::read:
+            case OpenedFile::costlyKey:
+                answer = DocumentPrompts::PasswordOnDisk::unknown;
+                break;
+            }
+        });
+    return answer;
 }
 
 // The document takes the password the file on disk has now, once it opens that file.
@@ -84,20 +116,53 @@ bool DocumentWindow::takePasswordOnDisk() {
     if (!password) {
         return false;
     }
-    try {
-        VeilnoteDocument onDisk = readDocument(path_, largestEditorFile);
-        onDisk.decrypt(*password);
-    } catch (const std::exception&) {
+    struct Taken {
+        bool opens = false;
+        bool keyFailed = false;
+        DocumentKey key;
+    };
+    std::optional<Taken> taken;
+    // The password must open the file; the document then takes it in its own format, which
+    // for the stronger one means a key of its own.
+    const bool checked = waitForFileWork(
+        keys::checkingFileOnDisk,
+        [path = path_, password = *password, format = model_->document().format()] {
+            Taken result;
+            result.opens =
+                openDocumentFile(path, largestEditorFile, password, CostlyKeys::refused).kind ==
+                OpenedFile::opened;
+            if (result.opens) {
+                try {
+                    result.key = VeilnoteDocument::deriveKey(password, format);
+                } catch (const DocumentSaveError&) {
+                    result.keyFailed = true;
+                }
+            }
+            return result;
+        },
+        [&taken](Taken result) { taken = std::move(result); });
+    if (!checked) {
+        return false;
+    }
+    if (!taken->opens) {
         prompts_.showError(this, localized(keys::saveFailed), localized(keys::wrongPassword));
         return false;
     }
+    if (taken->keyFailed) {
+        prompts_.showError(this, localized(keys::saveFailed),
+                           QString::fromUtf8(DocumentSaveError().what()));
+        return false;
+    }
     VeilnoteDocument document = model_->document();
-    document.changePassword(*password);
+    document.changePasswordAndKey(*password, std::move(taken->key));
     model_->store(std::move(document));
     return true;
 }
 
 bool DocumentWindow::saveAs() {
+    if (isWorkingOnFile()) {
+        return false;
+    }
     const BusyScope busy(*this);
     if (needsPasswordFirst()) {
         return false;
@@ -120,12 +185,11 @@ bool DocumentWindow::saveAs() {
 // A document without a password is never written (it would be an empty file that opens under
 // no password): the sheet asks for one first, and the save goes on once it has one.
 bool DocumentWindow::needsPasswordFirst() {
-    const VeilnoteDocument document = model_->document();
-    if (document.state() != DocumentState::newDocument) {
-        return false;
+    if (model_->password().isEmpty() && model_->document().state() == DocumentState::newDocument) {
+        saveAfterPassword_ = content_->offerNewPassword();
+        return true;
     }
-    saveAfterPassword_ = content_->offerNewPassword();
-    return true;
+    return false;
 }
 
 bool DocumentWindow::writeTo(const QString& path) {
@@ -153,34 +217,37 @@ void DocumentWindow::restoreFrom(const QString& copy) {
 
 void DocumentWindow::offerRecovery() {
     const QString copy = recovery_->copyPath();
-    if (path_.isEmpty() || !QFile::exists(copy)) {
+    if (path_.isEmpty() || !QFile::exists(copy) || isWorkingOnFile()) {
         return;
     }
-    VeilnoteDocument found;
-    try {
-        found = readDocument(copy, largestEditorFile);
-        found.decrypt(model_->document().password);
-    } catch (const std::exception&) {
-        // Kept under another password (changed since): `veilnote-cli show` still opens it.
-        return;
-    }
-    if (found.plain == model_->plain()) {
-        RecoveryStore().remove(copy); // nothing that is not on disk
-        return;
-    }
-    const BusyScope busy(*this);
-    switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
-    case DocumentPrompts::RecoveryAnswer::restore: {
-        VeilnoteDocument document = model_->document();
-        document.plain = std::move(found.plain);
-        model_->store(std::move(document)); // edited: the changes are not on disk
-        recovery_->adopt(copy);
-        break;
-    }
-    case DocumentPrompts::RecoveryAnswer::discard:
-        RecoveryStore().remove(copy);
-        break;
-    }
+    fileWork_ = startWork(
+        this,
+        [copy, password = model_->password()] {
+            return openDocumentFile(copy, largestEditorFile, password, CostlyKeys::refused);
+        },
+        [this, copy](OpenedFile found) {
+            // Kept under another password (changed since): `veilnote-cli show` still opens it.
+            if (found.kind != OpenedFile::opened || content_->isLocked()) {
+                return;
+            }
+            if (found.document.plain == model_->plain()) {
+                RecoveryStore().remove(copy); // nothing that is not on disk
+                return;
+            }
+            const BusyScope busy(*this);
+            switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
+            case DocumentPrompts::RecoveryAnswer::restore: {
+                VeilnoteDocument document = model_->document();
+                document.plain = std::move(found.document.plain);
+                model_->store(std::move(document)); // edited: the changes are not on disk
+                recovery_->adopt(copy);
+                break;
+            }
+            case DocumentPrompts::RecoveryAnswer::discard:
+                RecoveryStore().remove(copy);
+                break;
+            }
+        });
 }
 
 bool DocumentWindow::fileChangedOnDisk() const {
@@ -224,35 +291,76 @@ void DocumentWindow::checkFileOnDisk() {
 }
 
 // Takes in the file as it is on disk now: under the document's password, or (changed by
-// another program, veilnote-cli passwd say) the one the user gives for it.
+// another program, veilnote-cli passwd say) the one the user gives for it. Unsaved edits are
+// thrown away only when the user says so, and Undo brings them back.
 void DocumentWindow::reloadFromDisk() {
-    const BusyScope busy(*this);
-    VeilnoteDocument onDisk;
-    try {
-        onDisk = readDocument(path_, largestEditorFile);
-    } catch (const FileError& error) {
-        prompts_.showError(this, localized(keys::openFailed), QString::fromUtf8(error.what()));
+    if (isWorkingOnFile()) {
         return;
     }
-    const QString password = model_->document().password;
-    try {
-        onDisk.decrypt(password);
-    } catch (const VeilnoteError&) {
-        const std::optional<QString> other = prompts_.askPasswordOnDisk(this, displayName());
-        if (!other) {
-            changedBar_->present(displayName(), false);
-            return;
-        }
-        try {
-            onDisk.decrypt(*other);
-        } catch (const std::exception&) {
-            prompts_.showError(this, localized(keys::openFailed), localized(keys::wrongPassword));
+    if (model_->isEdited()) {
+        const BusyScope busy(*this);
+        if (!prompts_.confirmReload(this, displayName())) {
             changedBar_->present(displayName(), false);
             return;
         }
     }
-    model_->store(std::move(onDisk));
-    model_->clearEdited();
+    if (content_->isLocked()) {
+        return; // locked while asking
+    }
+    reloadWith(model_->password(), CostlyKeys::refused);
+}
+
+void DocumentWindow::reloadWith(const QString& password, CostlyKeys costly) {
+    statusBar()->showMessage(localized(keys::reloading));
+    fileWork_ = startWork(
+        this,
+        [path = path_, password, costly] {
+            return openDocumentFile(path, largestEditorFile, password, costly);
+        },
+        [this, password, costly](OpenedFile onDisk) {
+            statusBar()->clearMessage();
+            const BusyScope busy(*this);
+            switch (onDisk.kind) {
+            case OpenedFile::opened:
+                takeInReloaded(std::move(onDisk.document));
+                return;
+            case OpenedFile::unreadable:
+                prompts_.showError(this, localized(keys::openFailed),
+                                   QString::fromUtf8(onDisk.error->what()));
+                return;
+            case OpenedFile::costlyKey:
+                if (prompts_.allowCostlyKey(this, displayName(), onDisk.cost)) {
+                    QMetaObject::invokeMethod(
+                        this, [this, password] { reloadWith(password, CostlyKeys::allowed); },
+                        Qt::QueuedConnection);
+                } else {
+                    changedBar_->present(displayName(), false);
+                }
+                return;
+            case OpenedFile::read:
+            case OpenedFile::refused:
+                break;
+            }
+            if (password != model_->password()) {
+                // The password the user gave for the file does not open it either.
+                prompts_.showError(this, localized(keys::openFailed),
+                                   localized(keys::wrongPassword));
+                changedBar_->present(displayName(), false);
+                return;
+            }
+            const std::optional<QString> other = prompts_.askPasswordOnDisk(this, displayName());
+            if (!other || content_->isLocked()) {
+                changedBar_->present(displayName(), false);
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, other = *other, costly] { reloadWith(other, costly); },
+                Qt::QueuedConnection);
+        });
+}
+
+void DocumentWindow::takeInReloaded(VeilnoteDocument document) {
+    model_->takeIn(std::move(document));
     rememberFileOnDisk();
 }
 

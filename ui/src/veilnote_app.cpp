@@ -2,8 +2,11 @@
 
 #include "veilnote/document/content_types.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/key_cost.h"
+#include "veilnote/document/opened_file.h"
 #include "veilnote/document/recovery_store.h"
 #include "veilnote/document/strings.h"
+#include "veilnote/ui/background_work.h"
 #include "veilnote/ui/document_prompts.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/file_tool_commands.h"
@@ -68,16 +71,12 @@ int VeilnoteApp::restoreAbandonedCopies() {
             --untitledCount_;
             continue;
         }
-        try {
-            // Opens locked: the sheet asks for the password the document had.
-            VeilnoteDocument document = readDocument(copy, largestEditorFile);
+        // Opens locked: the sheet asks for the password the document had.
+        if (std::optional<VeilnoteDocument> document = readToOpen(copy, name)) {
             DocumentWindow* window =
-                addWindow(new DocumentWindow(std::move(document), QString(), name, prompts_));
+                addWindow(new DocumentWindow(std::move(*document), QString(), name, prompts_));
             window->restoreFrom(copy);
             ++restored;
-        } catch (const std::exception& error) {
-            prompts_.showError(nullptr, localized(keys::openFailed),
-                               QString::fromUtf8(error.what()));
         }
     }
     return restored;
@@ -108,18 +107,48 @@ DocumentWindow* VeilnoteApp::openFile(const QString& path) {
         open->activateWindow();
         return open;
     }
-    try {
-        VeilnoteDocument document = readDocument(path, largestEditorFile);
-        DocumentWindow* window = addWindow(new DocumentWindow(
-            std::move(document), QFileInfo(path).absoluteFilePath(), QString(), prompts_));
-        settings_->addRecentFile(path);
-        return window;
-    } catch (const FileError& error) {
-        // A recent file that is gone leaves the list.
-        settings_->removeRecentFile(path);
-        prompts_.showError(nullptr, localized(keys::openFailed), QString::fromUtf8(error.what()));
+    // Asked for again while it is being read (a second double-click): it is on its way.
+    const QString identity = identityOf(path);
+    if (opening_.contains(identity)) {
         return nullptr;
     }
+    opening_.append(identity);
+    std::optional<VeilnoteDocument> document = readToOpen(path, QFileInfo(path).fileName());
+    opening_.removeOne(identity);
+    if (!document) {
+        return nullptr;
+    }
+    DocumentWindow* window = addWindow(new DocumentWindow(
+        std::move(*document), QFileInfo(path).absoluteFilePath(), QString(), prompts_));
+    settings_->addRecentFile(path);
+    return window;
+}
+
+std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, const QString& name) {
+    // Read on a worker, since another program can make the read wait; the windows go on.
+    std::optional<OpenedFile> read;
+    WorkTicket reading = startWork(
+        this,
+        [path] {
+            return openDocumentFile(path, largestEditorFile, std::nullopt, CostlyKeys::allowed);
+        },
+        [&read](OpenedFile file) { read = std::move(file); });
+    if (!reading.wait()) {
+        return std::nullopt;
+    }
+    if (read->kind != OpenedFile::read) {
+        // A recent file that cannot be read leaves the list.
+        settings_->removeRecentFile(path);
+        prompts_.showError(nullptr, localized(keys::openFailed),
+                           read->error ? QString::fromUtf8(read->error->what()) : QString());
+        return std::nullopt;
+    }
+    // Another user's file may ask minutes and gigabytes for its key: only if the user says so.
+    if (const auto cost = costNeedingConsent(read->document.cipher);
+        cost && !prompts_.allowCostlyKey(nullptr, name, *cost)) {
+        return std::nullopt;
+    }
+    return std::move(read->document);
 }
 
 void VeilnoteApp::askAndOpen() {

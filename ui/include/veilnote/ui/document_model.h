@@ -28,10 +28,15 @@ public:
     // The whole value, with `plain` taken from the text store.
     VeilnoteDocument document() const;
     QString plain() const;
+    // The password alone, without a copy of the text.
+    const QString& password() const { return stored_.password; }
 
     // Stores a whole value, as a binding write does; marks the document edited.
     void store(VeilnoteDocument document);
     Binding<VeilnoteDocument> binding();
+    // Takes in a document read anew from its file: its text replaces the text as one edit,
+    // which Undo takes back, and since the value is the file's, it is not edited.
+    void takeIn(VeilnoteDocument document);
 
     // The rest of a long text is still coming in.
     bool isLoading() const { return !pending_.isEmpty(); }

@@ -2,6 +2,8 @@
 // answer them.
 #pragma once
 
+#include "veilnote/document/key_cost.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,13 @@ public:
     // Unsaved changes to a document, kept by an editor that ended, were found.
     virtual RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
                                       const QDateTime& writtenAt) = 0;
+    // The document's key asks for far more memory or time than Veilnote's own (key_cost.h):
+    // whether to derive it anyway. No is the answer unless the user says yes.
+    virtual bool allowCostlyKey(QWidget* parent, const QString& documentName,
+                                const KeyCost& cost) = 0;
+    // Reloading the file would throw away the window's unsaved edits (Undo brings them back):
+    // whether to go on.
+    virtual bool confirmReload(QWidget* parent, const QString& documentName) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& detail) = 0;
 };
 
@@ -64,6 +73,8 @@ public:
     std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
     RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
                               const QDateTime& writtenAt) override;
+    bool allowCostlyKey(QWidget* parent, const QString& documentName, const KeyCost& cost) override;
+    bool confirmReload(QWidget* parent, const QString& documentName) override;
     void showError(QWidget* parent, const QString& message, const QString& detail) override;
 };
 

@@ -3,8 +3,10 @@
 // an edited window closes.
 #pragma once
 
+#include "veilnote/document/opened_file.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/os/file_stamp.h"
+#include "veilnote/ui/background_work.h"
 #include "veilnote/ui/clean_marker.h"
 
 #include "veilnote/ui/document_prompts.h"
@@ -63,10 +65,15 @@ public:
     bool saveAs();
 
     // Seals the document and asks for its password again (ContentView::lock); the edited mark
-    // stays, and comes back as it was when the window is unlocked. A window in the middle of
-    // saving or of asking about unsaved changes locks as soon as that is over.
+    // stays, and comes back as it was when the window is unlocked. Work on the file that waits
+    // for a worker (checking, reloading, reading a recovery copy) is given up at once; a window
+    // in the middle of asking about unsaved changes, or of writing its file, locks as soon as
+    // that is over.
     void lock();
     bool isLocked() const;
+    // Work on the window's file runs on a worker: checking it before a save, reloading it,
+    // reading a recovery copy of it.
+    bool isWorkingOnFile() const { return fileWork_.isRunning(); }
 
     void clearEditedState() override;
 
@@ -103,8 +110,15 @@ private:
 
     bool writeTo(const QString& path);
     bool needsPasswordFirst();
-    DocumentPrompts::PasswordOnDisk passwordOnDisk() const;
+    // Nothing when the check was given up (a lock).
+    std::optional<DocumentPrompts::PasswordOnDisk> passwordOnDisk();
     bool takePasswordOnDisk();
+    // Runs `work` on a worker and waits for it, the window taking input meanwhile, while the
+    // status bar says what is going on; false when it was given up (a lock).
+    template <class Work, class Done> bool waitForFileWork(const char* doing, Work work, Done done);
+    // Takes in the file on disk opened under `password` (or the one asked for).
+    void reloadWith(const QString& password, CostlyKeys costly);
+    void takeInReloaded(VeilnoteDocument document);
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
@@ -143,6 +157,7 @@ private:
     QMenu* recent_ = nullptr;
     FindBar* findBar_;
     QLabel* position_;
+    WorkTicket fileWork_;
     RecoveryCopy* recovery_;
     bool recoveryOffered_ = false;
     bool restored_ = false;

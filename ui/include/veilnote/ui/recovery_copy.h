@@ -2,12 +2,20 @@
 // seconds after typing pauses, at once when asked (an ending session), and removed once the
 // document is saved or its edits are discarded. A document without a password has no copy:
 // there is nothing to encrypt it under.
+//
+// Writing a copy encrypts the whole text and waits for the disk, so after a pause it is done on
+// a worker. Everything done to the copy passes one gate in the order it was asked for: a write
+// still on its worker never lands after a newer write, a removal or a move.
 #pragma once
 
 #include "veilnote/document/recovery_store.h"
+#include "veilnote/ui/background_work.h"
 
 #include <QObject>
 #include <QTimer>
+
+#include <cstdint>
+#include <memory>
 
 namespace veilnote {
 
@@ -32,25 +40,39 @@ public:
 
     void setPause(int milliseconds) { pause_.setInterval(milliseconds); }
 
-    // Writes the copy now, if there are edits to keep; false when it could not be written.
+    // Writes the copy now, on this thread, if there are edits to keep; false when it could not
+    // be written. For the end of the program, which must not go before the copy is written.
     bool writeNow();
+    // Writes the copy on a worker, if there are edits to keep (what the pause in typing does).
+    void writeSoon();
+    // A copy being written on a worker.
+    bool isWriting() const { return writing_.isRunning(); }
     // Removes the copy: the edits are saved or thrown away.
     void discard();
     // Keeps the copy from now on, the window's end included: the program is ending with edits
     // unsaved.
     void keepWhenClosed() { keep_ = true; }
 
+    // The order the copy's changes are made in, shared with the workers making them.
+    struct Gate;
+
 signals:
     // A copy could not be written: the reason, in words.
     void failed(const QString& reason);
 
 private:
+    // The next step in the copy's order.
+    std::uint64_t nextStep() { return ++steps_; }
+
     DocumentModel& model_;
     RecoveryStore store_;
     QString copy_;
     QTimer pause_;
-    bool written_ = false;
+    bool written_ = false; // a copy may be at copy_
     bool keep_ = false;
+    std::shared_ptr<Gate> gate_;
+    std::uint64_t steps_ = 0;
+    WorkTicket writing_;
 };
 
 } // namespace veilnote

@@ -1,6 +1,7 @@
 // The application: its document windows, opening files once, and quitting.
 #pragma once
 
+#include "veilnote/document/veilnote_document.h"
 #include "veilnote/ui/editor_settings.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veilnote {
 
@@ -78,6 +80,10 @@ private:
     void runFileTool(bool encrypt, DocumentWindow* over);
     QString nextUntitledName();
     int restoreAbandonedCopies();
+    // The document file at `path`, read on a worker (the windows go on meanwhile), with the
+    // user's consent where its key would cost far more than Veilnote's; nothing, after telling
+    // the user why, when it cannot be opened.
+    std::optional<VeilnoteDocument> readToOpen(const QString& path, const QString& name);
 
     DocumentPrompts& prompts_;
     std::unique_ptr<EditorSettings> settings_;
@@ -85,6 +91,7 @@ private:
     std::function<void(DocumentWindow&)> setup_;
     FileChooser* fileChooser_ = nullptr;
     int untitledCount_ = 0;
+    QStringList opening_; // files being read to open
 };
 
 } // namespace veilnote
