@@ -4,6 +4,7 @@
 // copy found is one the editor made.
 #include "memory_scan.h"
 #include "scripted_prompts.h"
+#include "veilnote/ui/background_work.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/find_bar.h"
@@ -215,6 +216,57 @@ private slots:
         QCOMPARE(locked.second, std::size_t{0});
         QCOMPARE(key.countCopies().utf8, std::size_t{0});
         prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        app.closeAll();
+    }
+
+    // Lock while the password of a document of the stronger format is being checked (its key
+    // takes a second to derive), with keys typed meanwhile: the window locks at once, and once
+    // the work has ended on its worker nothing is left of the text, the password, the keys typed
+    // or the key.
+    void aLockWhileThePasswordIsCheckedLeavesNoCopy() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        const auto text = test::MaskedSecret::random(40, 51);
+        const auto password = test::MaskedSecret::random(16, 52);
+        const auto typedMeanwhile = test::MaskedSecret::random(24, 53);
+        QTemporaryDir dir;
+        test::ScriptedPrompts prompts;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        VeilnoteApp app(prompts,
+                        std::make_unique<EditorSettings>(std::make_unique<QSettings>(
+                            dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)));
+        app.settings().setNewDocumentFormat(6);
+        DocumentWindow* writer = typedWindow(app, text, password);
+        QVERIFY(writer != nullptr);
+        prompts.savePath = dir.filePath(QStringLiteral("strong.vnote"));
+        QVERIFY(writer->save());
+        QVERIFY(writer->close());
+        QFile saved(*prompts.savePath);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const test::MaskedSecret key = strongKeyOf(password, saved.readAll());
+
+        DocumentWindow* window = app.openFile(*prompts.savePath);
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = test::sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        type(sheet->enterField(), password);
+        QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+        QVERIFY(sheet->isBusy());
+        type(QApplication::focusWidget(), typedMeanwhile);
+        QVERIFY2(typedMeanwhile.countCopies().total() >= 1, "the scan finds the keys held");
+        app.lockAll();
+        QVERIFY(!sheet->isBusy());
+        QVERIFY(window->contentView()->plain().isEmpty());
+
+        waitForAllWork(); // the derivation and the decryption end on their worker
+        const auto locked = copies("locked while checked", text, password);
+        QCOMPARE(locked.first, std::size_t{0});
+        QCOMPARE(locked.second, std::size_t{0});
+        QCOMPARE(typedMeanwhile.countCopies().total(), std::size_t{0});
+        QCOMPARE(key.countCopies().utf8, std::size_t{0});
+        QVERIFY(!window->contentView()->state().unlocked());
         app.closeAll();
     }
 

@@ -38,10 +38,6 @@ void KeysTypedMeanwhile::start() {
     if (!holding_) {
         holding_ = true;
         QCoreApplication::instance()->installEventFilter(this);
-        // Its delivery ends before any queued call runs; keys typed later come after.
-        starting_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { starting_ = false; }, Qt::QueuedConnection);
     }
 }
 
@@ -52,17 +48,25 @@ void KeysTypedMeanwhile::stop() {
     }
 }
 
-void replayKeys(const QList<TypedKey>& keys, QWidget* target) {
-    for (const TypedKey& typed : keys) {
-        QKeyEvent press(QEvent::KeyPress, typed.key, typed.modifiers, typed.text);
+void TypedKeys::append(int key, Qt::KeyboardModifiers modifiers, const QString& keyText) {
+    keys.append({key, modifiers, keyText.size()});
+    text += keyText;
+}
+
+void replayKeys(const TypedKeys& typed, QWidget* target) {
+    qsizetype at = 0;
+    for (const TypedKeys::Key& key : typed.keys) {
+        const QString text = typed.text.mid(at, key.textLength);
+        at += key.textLength;
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, text);
         QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, typed.key, typed.modifiers, typed.text);
+        QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, text);
         QCoreApplication::sendEvent(target, &release);
     }
 }
 
 void KeysTypedMeanwhile::forget() {
-    keys_.clear();
+    keys_ = {};
 }
 
 bool KeysTypedMeanwhile::eventFilter(QObject* watched, QEvent* event) {
@@ -72,7 +76,7 @@ bool KeysTypedMeanwhile::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (starting_ || widget == nullptr || window_ == nullptr || widget->window() != window_) {
+    if (widget == nullptr || window_ == nullptr || widget->window() != window_) {
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
@@ -94,7 +98,7 @@ bool KeysTypedMeanwhile::eventFilter(QObject* watched, QEvent* event) {
     // Return held down repeats: one line break is what was meant.
     const bool lineEnd = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!(lineEnd && key->isAutoRepeat())) {
-        keys_.append({key->key(), key->modifiers(), key->text()});
+        keys_.append(key->key(), key->modifiers(), key->text());
     }
     return true;
 }

@@ -16,15 +16,23 @@ class QWidget;
 
 namespace veilnote {
 
-// One key typed, as the window got it.
-struct TypedKey {
-    int key;
-    Qt::KeyboardModifiers modifiers;
+// Keys typed, as the window got them. Their text is kept in one string, as the text area will
+// keep it, so that it is one piece of memory to let go of.
+struct TypedKeys {
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        qsizetype textLength; // its share of `text`, in order
+    };
+    QList<Key> keys;
     QString text;
+
+    bool isEmpty() const { return keys.isEmpty(); }
+    void append(int key, Qt::KeyboardModifiers modifiers, const QString& keyText);
 };
 
 // Types the keys into `target`, in order, as if they had been typed there.
-void replayKeys(const QList<TypedKey>& keys, QWidget* target);
+void replayKeys(const TypedKeys& typed, QWidget* target);
 
 class KeysTypedMeanwhile final : public QObject {
     Q_OBJECT
@@ -35,14 +43,13 @@ public:
     KeysTypedMeanwhile(const KeysTypedMeanwhile&) = delete;
     KeysTypedMeanwhile& operator=(const KeysTypedMeanwhile&) = delete;
 
-    // Holds the keys typed at the window from now on, until stop. The key that started the
-    // work (Return in a field) may still be on its way through the window: it is not held.
+    // Holds the keys typed at the window from now on, until stop.
     void start();
     void stop();
     bool isEmpty() const { return keys_.isEmpty(); }
 
     // The keys held, which are forgotten here.
-    QList<TypedKey> take() { return std::exchange(keys_, {}); }
+    TypedKeys take() { return std::exchange(keys_, {}); }
     // Forgets the keys held: they held what the user typed.
     void forget();
 
@@ -54,9 +61,8 @@ protected:
 
 private:
     QPointer<QWidget> window_;
-    QList<TypedKey> keys_;
+    TypedKeys keys_;
     bool holding_ = false;
-    bool starting_ = false; // the key being delivered when holding began is still on its way
 };
 
 } // namespace veilnote

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -68,12 +69,12 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new FieldLabel(enter_, this), 0, Qt::AlignHCenter);
     layout->addWidget(enter_, 0, Qt::AlignHCenter);
-    connect(enter_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
+    enter_->installEventFilter(this);
     if (isNew) {
         confirm_ = makePasswordField(localized(keys::repeat), this);
         layout->addWidget(new FieldLabel(confirm_, this), 0, Qt::AlignHCenter);
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
-        connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewDocument::submit);
+        confirm_->installEventFilter(this);
         // A new document starts in the format the settings choose; a changed password keeps
         // the document's own unless the box is changed.
         stronger_ = new QCheckBox(localized(keys::strongerProtection), this);
@@ -118,6 +119,21 @@ void PasswordViewDocument::setDocumentName(const QString& name) {
     titleRoom_->changeSize(std::max(0, wanted - margins.left() - margins.right()), 0,
                            QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout()->invalidate();
+}
+
+// Return in a field submits, and goes no further: keys typed after it are the text's.
+bool PasswordViewDocument::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == enter_ || watched == confirm_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == 0) {
+            if (!key->isAutoRepeat()) {
+                submit();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PasswordViewDocument::showEvent(QShowEvent* event) {

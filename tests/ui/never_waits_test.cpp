@@ -1,0 +1,231 @@
+// The window never waits for work whose length someone else decides, in real windows under Xvfb
+// with a window manager: keys typed while a password is checked land in the text, a lock comes
+// at once whatever a worker is doing, and files that would hold the reader up (a pipe, a key that
+// asks for minutes) do not.
+#include "editor_fixture.h"
+#include "veilnote/document/document_file.h"
+#include "veilnote/ui/background_work.h"
+#include "veilnote/ui/content_view.h"
+#include "veilnote/ui/document_model.h"
+#include "veilnote/ui/document_window.h"
+#include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/veilnote_app.h"
+#include "window_helpers.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+
+#include <sys/stat.h>
+
+using namespace veilnote;
+using test::sheetOf;
+
+class NeverWaitsTest : public QObject, test::EditorFixture {
+    Q_OBJECT
+
+    // A document on disk of the stronger format, at Veilnote's own cost (about a second).
+    QString strongDocument(const QString& name, const QString& text, const QString& password) {
+        VeilnoteDocument document;
+        document.setPassword(password, StrongFormat{});
+        document.plain = text;
+        writeDocument(path(name), document);
+        return path(name);
+    }
+
+    // Key presses as the window system delivers them, to whatever has the keyboard focus.
+    static void typeAtFocus(QWidget* window, const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+        }
+    }
+
+    // The sheet of a window, up and active, with the password in its field.
+    static PasswordViewDocument* filledSheet(DocumentWindow* window, const QString& password) {
+        PasswordViewDocument* sheet = sheetOf(window);
+        if (sheet == nullptr ||
+            !QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; })) {
+            return nullptr;
+        }
+        sheet->enterField()->setText(password);
+        if (sheet->confirmField() != nullptr) {
+            sheet->confirmField()->setText(password);
+        }
+        sheet->enterField()->setFocus();
+        return sheet;
+    }
+
+    static bool showsLocked(DocumentWindow* window) {
+        PasswordViewDocument* sheet = window->contentView()->passwordSheet();
+        return window->isLocked() && window->contentView()->plain().isEmpty() &&
+               !window->contentView()->textArea()->isEnabled() && sheet != nullptr &&
+               sheet->confirmField() == nullptr && !sheet->isBusy() &&
+               sheet->enterField()->text().isEmpty();
+    }
+
+private slots:
+    void initTestCase() { setUpTestCase(); }
+    void init() { setUp(); }
+    void cleanup() {
+        tearDown();
+        waitForAllWork();
+    }
+
+    // Return, and straight away a word: the word is the start of the text once it is in, for a
+    // long document and for one whose key takes a second to derive.
+    void keysTypedRightAfterReturnLandAtTheTop_data() {
+        QTest::addColumn<bool>("strong");
+        QTest::addColumn<int>("size");
+        QTest::newRow("10 MB") << false << 10 * 1000 * 1000;
+        QTest::newRow("format 6") << true << 2000;
+    }
+    void keysTypedRightAfterReturnLandAtTheTop() {
+        QFETCH(bool, strong);
+        QFETCH(int, size);
+        const QString text = QString(QStringLiteral("line of the document\n")).repeated(size / 21);
+        const QString file = strong ? strongDocument(QStringLiteral("d.vnote"), text, "pw")
+                                    : savedDocument(QStringLiteral("d.vnote"), text, "pw");
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = filledSheet(window, QStringLiteral("pw"));
+        QVERIFY(sheet != nullptr);
+
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+        QVERIFY(sheet->isBusy());
+        typeAtFocus(sheet, QStringLiteral("Typed at once. "));
+        QVERIFY(sheet->enterField()->text() == QStringLiteral("pw"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->contentView()->state().unlocked(), 60000);
+        QTRY_VERIFY(window->contentView()->plain().startsWith(QStringLiteral("Typed at once. ")));
+        QCOMPARE(window->contentView()->plain().size(), text.size() + 15);
+        QVERIFY2(window->isWindowModified(), "what was typed is an edit");
+    }
+
+    // A lock while the key is derived: the window shows its locked view at once, and the text,
+    // when its decryption ends, is dropped.
+    void aLockWhileThePasswordIsCheckedComesAtOnce() {
+        const QString file = strongDocument(QStringLiteral("s.vnote"), "secret text", "pw");
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = filledSheet(window, QStringLiteral("pw"));
+        QVERIFY(sheet != nullptr);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+        QVERIFY(sheet->isBusy());
+        typeAtFocus(sheet, QStringLiteral("typed"));
+
+        app_->lockAll();
+        QVERIFY(!sheet->isBusy());
+        QVERIFY(sheet->enterField()->text().isEmpty());
+        waitForAllWork(); // the derivation runs to its end on its worker
+        QCoreApplication::processEvents();
+        QVERIFY(!window->contentView()->state().unlocked());
+        QVERIFY(window->contentView()->plain().isEmpty());
+        QCOMPARE(window->model().document().password, QString());
+        QVERIFY(window->contentView()->passwordSheet() == sheet);
+    }
+
+    // Change Password of the stronger format derives a key; a lock meanwhile seals the document
+    // under the password it has, and the sheet that asks for it takes the place of Change
+    // Password's.
+    void aLockWhileANewPasswordIsSetKeepsTheOldOne() {
+        DocumentWindow* window =
+            openUnlocked(QStringLiteral("c.vnote"), QStringLiteral("kept text"), "old");
+        QVERIFY(window != nullptr);
+        window->changePassword();
+        PasswordViewDocument* change = filledSheet(window, QStringLiteral("new"));
+        QVERIFY(change != nullptr && change->strongerBox() != nullptr);
+        change->strongerBox()->setChecked(true);
+        QTest::keyClick(change->windowHandle(), Qt::Key_Return);
+        QVERIFY(change->isBusy());
+
+        app_->lockAll();
+        QTRY_VERIFY(showsLocked(window));
+        waitForAllWork();
+        QCoreApplication::processEvents();
+        QVERIFY(showsLocked(window));
+        QVERIFY(unlock(window, QStringLiteral("old")));
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("kept text"));
+        QCOMPARE(window->model().document().format(), DocumentFormat());
+    }
+
+    // Saving over a file another program changed checks it first with the document's password
+    // (a key to derive); a lock meanwhile ends the save unwritten and locks the window.
+    void aLockWhileASaveChecksTheFileEndsTheSave() {
+        const QString file = strongDocument(QStringLiteral("w.vnote"), "on disk", "pw");
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(window != nullptr && unlock(window, QStringLiteral("pw")));
+        QTRY_VERIFY(!window->isWindowModified());
+        window->contentView()->textArea()->insertPlainText(QStringLiteral("edit "));
+        strongDocument(QStringLiteral("w.vnote"), "theirs", "pw"); // another program's save
+        const QByteArray theirs = readRegularFile(file);
+
+        // Asked for before the save starts, so it comes while the save waits for its check.
+        QMetaObject::invokeMethod(app_.get(), &VeilnoteApp::lockAll, Qt::QueuedConnection);
+        QVERIFY(!window->save());
+        QTRY_VERIFY(showsLocked(window));
+        QCOMPARE(prompts_.changedQuestions, 0);
+        QCOMPARE(readRegularFile(file), theirs);
+        QVERIFY(window->isWindowModified());
+    }
+
+    // Where the user was (cursor, selection, the view) is where unlocking after a lock returns.
+    void theUsersPlaceSurvivesALock() {
+        QString text;
+        for (int line = 1; line <= 400; ++line) {
+            text += QStringLiteral("line %1 of a longer document\n").arg(line);
+        }
+        DocumentWindow* window = openUnlocked(QStringLiteral("p.vnote"), text, "pw");
+        QVERIFY(window != nullptr);
+        QPlainTextEdit* area = window->contentView()->textArea();
+        QTextCursor cursor(area->document());
+        cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("line 300 "))));
+        cursor.setPosition(cursor.position() + 8, QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+        area->verticalScrollBar()->setValue(280);
+        const int anchor = area->textCursor().anchor();
+        const int position = area->textCursor().position();
+        const int scrolled = area->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        app_->lockAll();
+        QVERIFY(window->isLocked());
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QCOMPARE(area->textCursor().anchor(), anchor);
+        QCOMPARE(area->textCursor().position(), position);
+        QCOMPARE(area->verticalScrollBar()->value(), scrolled);
+    }
+
+    // Files that would hold the reader up: a pipe (which would wait for a writer for good) is
+    // refused as no regular file; a key that asks for gigabytes and minutes is asked about, No
+    // the default, and derived only when the user says so.
+    void filesThatWouldHoldTheReaderUpAreRefusedOrAskedAbout() {
+        QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.vnote"))).constData(), 0600) ==
+                0);
+        QVERIFY(app_->openFile(path(QStringLiteral("pipe.vnote"))) == nullptr);
+        QCOMPARE(prompts_.errors.size(), 1);
+        QVERIFY(prompts_.errors.front().contains(QStringLiteral("not a regular file")));
+
+        // 4 GiB, 16 passes, 16 lanes: the most a reader takes.
+        QByteArray hostile(76 + 80, '\x5a');
+        const char header[] = {6, 'V', 1, 16, 0, 0, 0x40, 0, 16, 0, 0, 0};
+        hostile.replace(0, qsizetype{sizeof header}, QByteArray(header, sizeof header));
+        QFile planted(path(QStringLiteral("hostile.vnote")));
+        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(hostile) == hostile.size());
+        planted.close();
+        QVERIFY(app_->openFile(planted.fileName()) == nullptr);
+        QCOMPARE(prompts_.costQuestions.size(), 1);
+        QCOMPARE(prompts_.costQuestions.front().memoryKiB, std::uint64_t{4} << 20);
+        QVERIFY(app_->windows().isEmpty());
+
+        prompts_.costlyKeyAnswer = true;
+        DocumentWindow* window = app_->openFile(planted.fileName());
+        QVERIFY(window != nullptr);
+        QCOMPARE(prompts_.costQuestions.size(), 2);
+    }
+};
+
+QTEST_MAIN(NeverWaitsTest)
+#include "never_waits_test.moc"
