@@ -10,11 +10,19 @@
 //   - keystroke: one key typed, repaint included;
 //   - strongUnlock and strongSave: a 1 MiB document of the stronger format at its default cost,
 //     opened with its password (the key derivation included), and saved again under the key it
-//     holds (no derivation), without the disk and with it.
+//     holds (no derivation), without the disk and with it;
+//   - unlockGap and recoveryCopyGap: the longest the GUI thread does not answer (a timer on it
+//     ticks every 5 ms) while a 1 MiB document of the stronger format is unlocked through its
+//     sheet, and while the recovery copy of the 10 MB document is written: done on the GUI
+//     thread (as the editor did) and on a worker (as it does).
 // Runs on the offscreen platform.
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/recovery_store.h"
+#include "veilnote/ui/background_work.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
+#include "veilnote/ui/password_view_document.h"
+#include "veilnote/ui/recovery_copy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +30,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -200,6 +211,90 @@ void strongSave(benchmark::State& state, const QString& folder) {
     }
 }
 
+// Starts some work and runs the event loop until it is done, with a timer on the GUI thread
+// ticking every 5 ms: the longest time between two ticks (or before the first one) is the
+// longest the window did not answer, in milliseconds.
+double longestGapMs(const std::function<void()>& start, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return static_cast<double>(longest) / 1e6;
+}
+
+enum class Where { guiThread, worker };
+
+void unlockGap(benchmark::State& state, Where where) {
+    double longest = 0;
+    for (auto _ : state) {
+        DocumentModel model(readDocument(strongDocument().path));
+        ContentView view(model);
+        view.resize(800, 600);
+        view.show();
+        bool unlocked = false;
+        PasswordViewDocument sheet(model.binding(), Binding<bool>::to(unlocked), false, &view);
+        sheet.open();
+        QApplication::processEvents();
+        sheet.enterField()->setText(QStringLiteral("benchmark"));
+        const double gap = longestGapMs(
+            [&] {
+                if (where == Where::worker) {
+                    sheet.submit();
+                } else {
+                    // What the sheet did before: the whole check on the GUI thread.
+                    VeilnoteDocument document = model.document();
+                    document.decrypt(QStringLiteral("benchmark"));
+                    model.store(std::move(document));
+                    unlocked = true;
+                    sheet.accept();
+                }
+            },
+            [&] { return unlocked && !model.isLoading(); });
+        longest = std::max(longest, gap);
+    }
+    state.counters["longest_gap_ms"] = longest;
+}
+
+void recoveryCopyGap(benchmark::State& state, Where where) {
+    VeilnoteDocument document = readDocument(largeDocument().path);
+    document.decrypt(QStringLiteral("benchmark"));
+    DocumentModel model(VeilnoteDocument{});
+    model.store(std::move(document));
+    model.finishLoading();
+    QTemporaryDir folder;
+    double longest = 0;
+    for (auto _ : state) {
+        RecoveryCopy copy(model, RecoveryStore(folder.path()));
+        const double gap = longestGapMs(
+            [&] {
+                if (where == Where::worker) {
+                    copy.writeSoon();
+                } else {
+                    copy.writeNow();
+                }
+            },
+            [&] { return !copy.isWriting(); });
+        longest = std::max(longest, gap);
+        copy.keepWhenClosed(); // the next round writes over it
+    }
+    waitForAllWork();
+    state.counters["longest_gap_ms"] = longest;
+}
+
 void keystroke(benchmark::State& state) {
     VeilnoteDocument document = readDocument(largeDocument().path);
     document.decrypt(QStringLiteral("benchmark"));
@@ -240,6 +335,22 @@ BENCHMARK_CAPTURE(strongSave, withoutDisk, QStringLiteral("/dev/shm"))
 BENCHMARK_CAPTURE(strongSave, toDisk, QDir::tempPath())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK_CAPTURE(unlockGap, onTheGuiThread, Where::guiThread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(unlockGap, onAWorker, Where::worker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(recoveryCopyGap, onTheGuiThread, Where::guiThread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(recoveryCopyGap, onAWorker, Where::worker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
