@@ -537,7 +537,7 @@
     </message>
     <message>
         <source>costly key detail</source>
-        <translation>Veilnote selbst verlangt nie mehr als ein Viertel davon: Eine Datei, die das tut, wurde wahrscheinlich gemacht, um diesen Rechner auszubremsen. Öffnen Sie sie nur, wenn Sie wissen, woher sie stammt.</translation>
+        <translation>Dokumente, die Veilnote schreibt, brauchen 256 MiB und etwa eine Sekunde zum Öffnen. Eine Datei, die weit mehr verlangt oder mehr, als dieser Rechner hergeben kann, wurde vielleicht gemacht, um ihn auszubremsen: Öffnen Sie sie nur, wenn Sie wissen, woher sie stammt.</translation>
     </message>
     <message>
         <source>open anyway</source>

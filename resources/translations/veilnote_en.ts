@@ -537,7 +537,7 @@
     </message>
     <message>
         <source>costly key detail</source>
-        <translation>Veilnote itself never asks more than a quarter of that: a file that does was likely made to slow this computer down. Open it only if you know where it comes from.</translation>
+        <translation>Documents Veilnote writes take 256 MiB and about a second to open. A file that asks far more, or more than this computer can give, may have been made to slow it down: open it only if you know where it comes from.</translation>
     </message>
     <message>
         <source>open anyway</source>
