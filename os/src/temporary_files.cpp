@@ -39,7 +39,19 @@ void removeAndEnd(int signalNumber) {
     ::raise(signalNumber);
 }
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals the editor defers, to write its recovery copies first.
+constexpr int deferredSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Every signal whose default action ends the program: another program's, the kernel's for a
+// limit or a timer, or (outside the sanitizers, whose reports they carry) the program's own
+// faults. Only SIGKILL cannot be caught.
+constexpr int endingSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT,
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+#endif
+};
 
 // While ending signals are deferred: where they are told, and the one being handled.
 std::atomic<int> deferredNotifyFd{-1};
@@ -51,9 +63,17 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handlers use these loc
 void deferOrEnd(int signalNumber) {
     const int fd = deferredNotifyFd.load();
     int expected = 0;
-    if (fd < 0 || !signalBeingHandled.compare_exchange_strong(expected, signalNumber)) {
-        // A second signal: the user (or the session) will not wait any longer.
-        removeAndEnd(expected != 0 ? expected : signalNumber);
+    if (fd < 0) {
+        removeAndEnd(signalNumber);
+        return;
+    }
+    if (!signalBeingHandled.compare_exchange_strong(expected, signalNumber)) {
+        // The same signal again: the user (a second Ctrl+C) will not wait any longer. Another
+        // one is the session going on ending (systemd sends SIGHUP right after SIGTERM): the
+        // copies are still written, within the grace period.
+        if (expected == signalNumber) {
+            removeAndEnd(signalNumber);
+        }
         return;
     }
     const auto byte = static_cast<unsigned char>(signalNumber);
@@ -90,7 +110,7 @@ void removeTemporariesOnSignals() {
 
 void deferEndingSignals(int notifyFd, unsigned graceSeconds) {
     deferredNotifyFd.store(notifyFd);
-    for (const int signalNumber : endingSignals) {
+    for (const int signalNumber : deferredSignals) {
         struct sigaction current {};
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
             continue;

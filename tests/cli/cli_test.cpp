@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -549,6 +550,37 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
 }
 
 // root changing (or saving) alice's private document leaves it alice's: she is not locked out.
+// A real file system without unnamed files (bindfs, FUSE), where the output is written under a
+// name beside its place: whatever signal ends veilnote-cli mid-decrypt, the plaintext written so
+// far goes with it.
+TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
+        !QFile::exists(QStringLiteral("/dev/fuse"))) {
+        GTEST_SKIP() << "needs root, bindfs and /dev/fuse";
+    }
+    const QString backing = dir_.filePath(QStringLiteral("backing"));
+    const QString mounted = dir_.filePath(QStringLiteral("fuse"));
+    ASSERT_TRUE(QDir().mkpath(backing) && QDir().mkpath(mounted));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("bindfs"), {backing, mounted}), 0);
+    struct Unmount {
+        QString at;
+        ~Unmount() { QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), at}); }
+    } unmount{mounted};
+
+    put("secret.bin", QByteArray(qsizetype{2} * 1024 * 1024, 's'));
+    ASSERT_EQ(withPassword("pw", {"encrypt", "secret.bin"}).exitCode, 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF}) {
+        const CliRun r = withPassword("pw", {"decrypt", "secret.bin.sdat", "-o", "fuse/out.txt"},
+                                      probed("VEILNOTE_PROBE_SIGNAL",
+                                             QStringLiteral("sync:%1").arg(signal)));
+        EXPECT_EQ(r.signal, signal) << sigabbrev_np(signal) << ": " << r.err.toStdString();
+        EXPECT_EQ(QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{})
+            << sigabbrev_np(signal);
+    }
+}
+
 TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act on another user's document";
