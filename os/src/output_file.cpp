@@ -4,6 +4,7 @@
 #include "veilnote/os/temporary_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -59,6 +60,14 @@ std::string randomSuffix() {
         c = letters[device() % (sizeof letters - 1)];
     }
     return suffix;
+}
+
+// A temporary beside the file `name`: named after it, so that one left behind by kill -9 tells
+// whose it is, where that fits in a file name; otherwise of a short fixed length, so that a file
+// of the longest name can still be replaced.
+std::string temporaryNameFor(const std::string& name) {
+    std::string beside = "." + name + "." + randomSuffix();
+    return beside.size() <= NAME_MAX ? beside : ".veilnote." + randomSuffix();
 }
 
 } // namespace
@@ -232,7 +241,7 @@ OutputError OutputFile::createTemporary() {
     }
     // A file system without unnamed files: a hidden name of our own, readable by nobody else.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + name_ + "." + randomSuffix();
+        std::string name = temporaryNameFor(name_);
         // Known to the signal handlers before it exists, whichever thread a signal lands on.
         // (Should the name be taken meanwhile, a signal would remove the file of that name: of
         // someone who guessed 8 random characters, and theirs alone.)
@@ -348,7 +357,7 @@ OutputError OutputFile::putInPlace() {
                                  : OutputError::fromErrno(error);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + name_ + "." + randomSuffix();
+        const std::string name = temporaryNameFor(name_);
         // The complete file has a name for a moment: a signal then removes it first.
         const int token = registerTemporary(dirFd_, name.c_str());
         const int error = linkTo(name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -82,6 +83,23 @@ TEST_P(NamedTemporaryFiles, NewAndReplacedFilesArrive) {
         writeWholeFile(path("out"), second.data(), second.size(), ExistingOutput::replace));
     EXPECT_EQ(read("out"), "second");
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+// A temporary named after its file would not fit beside a file of the longest names: those get
+// a short one, and are written and replaced all the same.
+TEST_P(NamedTemporaryFiles, FilesOfTheLongestNamesAreWrittenAndReplaced) {
+    for (const std::size_t length :
+         {std::size_t{200}, std::size_t{245}, std::size_t{246}, std::size_t{255}}) {
+        const std::string name(length, 'n');
+        for (const char* text : {"first", "second"}) {
+            const OutputError error =
+                writeWholeFile(path(name), text, std::strlen(text), ExistingOutput::replace);
+            EXPECT_FALSE(error) << length << ": " << error.message();
+            EXPECT_EQ(read(name), text) << length;
+        }
+        EXPECT_EQ(entries(), std::vector<std::string>{name}) << length;
+        ASSERT_EQ(::unlink(path(name).c_str()), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RenameWithoutReplace, NamedTemporaryFiles, ::testing::Values(false, true));
