@@ -2,6 +2,7 @@
 
 #include "veilnote/core/wipe.h"
 #include "veilnote/os/system_message.h"
+#include "veilnote/os/temporary_files.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -163,6 +164,8 @@ public:
             termios hidden = saved_;
             hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             hidden.c_lflag |= ECHONL;
+            // Ctrl+C, Ctrl+\ or a hang-up meanwhile must not leave the terminal without echo.
+            os::restoreTerminalOnSignals(tty_, saved_);
             ::tcsetattr(tty_, TCSAFLUSH, &hidden);
         }
     }
@@ -171,6 +174,7 @@ public:
     ~HiddenInput() {
         if (active_) {
             ::tcsetattr(tty_, TCSAFLUSH, &saved_);
+            os::forgetTerminal();
         }
     }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace veilnote::os {
@@ -25,7 +26,15 @@ Slot slots[slotCount];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads slots lock-free");
 
+// The terminal to put back as it was, for the handlers.
+std::atomic<bool> terminalChanged{false};
+int terminalFd = -1;
+struct termios terminalSettings {};
+
 void removeAndEnd(int signalNumber) {
+    if (terminalChanged.load(std::memory_order_acquire)) {
+        ::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
+    }
     for (Slot& slot : slots) {
         if (slot.state.load(std::memory_order_acquire) == active) {
             ::unlinkat(slot.folderFd, slot.name, 0);
@@ -46,10 +55,10 @@ constexpr int deferredSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // limit or a timer, or (outside the sanitizers, whose reports they carry) the program's own
 // faults. Only SIGKILL cannot be caught.
 constexpr int endingSignals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT,
+    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT, SIGSYS,  SIGTRAP, SIGABRT,
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+    SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
 #endif
 };
 
@@ -125,6 +134,17 @@ void deferEndingSignals(int notifyFd, unsigned graceSeconds) {
 void endAsSignalled(int signalNumber) {
     removeAndEnd(signalNumber);
     ::_exit(128 + signalNumber); // not reached: the signal ends the program
+}
+
+void restoreTerminalOnSignals(int ttyFd, const struct termios& settings) {
+    terminalChanged.store(false, std::memory_order_release);
+    terminalFd = ttyFd;
+    terminalSettings = settings;
+    terminalChanged.store(true, std::memory_order_release);
+}
+
+void forgetTerminal() {
+    terminalChanged.store(false, std::memory_order_release);
 }
 
 int registerTemporary(int folderFd, const char* name) {

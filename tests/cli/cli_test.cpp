@@ -11,8 +11,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace veilnote {
@@ -571,9 +575,9 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
     ASSERT_EQ(withPassword("pw", {"encrypt", "secret.bin"}).exitCode, 0);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF}) {
-        const CliRun r = withPassword("pw", {"decrypt", "secret.bin.sdat", "-o", "fuse/out.txt"},
-                                      probed("VEILNOTE_PROBE_SIGNAL",
-                                             QStringLiteral("sync:%1").arg(signal)));
+        const CliRun r =
+            withPassword("pw", {"decrypt", "secret.bin.sdat", "-o", "fuse/out.txt"},
+                         probed("VEILNOTE_PROBE_SIGNAL", QStringLiteral("sync:%1").arg(signal)));
         EXPECT_EQ(r.signal, signal) << sigabbrev_np(signal) << ": " << r.err.toStdString();
         EXPECT_EQ(QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{})
@@ -602,6 +606,50 @@ TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     EXPECT_EQ(st.st_gid, 1234u);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(withPassword("new", {"show", "note.vnote"}).out, "alice's");
+}
+
+// At the password prompt echo is off; Ctrl+C, Ctrl+\ or a hang-up then ends the tool and leaves
+// the terminal (a real pty) as it was, echo on.
+TEST_F(Cli, AnInterruptAtThePromptLeavesTheTerminalAsItWas) {
+    put("notes.txt", "text");
+    const struct {
+        const char* name;
+        char key; // typed at the prompt; none: the terminal hangs up
+        int signal;
+    } interrupts[] = {
+        {"Ctrl+C", '\x03', SIGINT}, {"Ctrl+\\", '\x1c', SIGQUIT}, {"hang-up", 0, SIGHUP}};
+    for (const auto& interrupt : interrupts) {
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(dir_.path().toLocal8Bit().constData()) == 0) {
+                ::execl(VEILNOTE_CLI, "veilnote-cli", "encrypt", "notes.txt", nullptr);
+            }
+            ::_exit(127);
+        }
+        const auto echoing = [terminal] {
+            termios settings{};
+            return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+        };
+        // The prompt is up once echo is off (looked at until it is, or half a minute has gone).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool prompting = false;
+        while (!(prompting = !echoing()) && std::chrono::steady_clock::now() < giveUp) {
+            ::usleep(10000);
+        }
+        EXPECT_TRUE(prompting) << interrupt.name;
+        if (interrupt.key != 0) {
+            EXPECT_EQ(::write(terminal, &interrupt.key, 1), 1);
+        } else {
+            ::kill(child, SIGHUP);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == interrupt.signal) << interrupt.name;
+        EXPECT_TRUE(echoing()) << interrupt.name << ": the terminal was left without echo";
+        ::close(terminal);
+    }
 }
 
 TEST_F(Cli, NoTerminalAndNoPasswordOptionIsAnError) {

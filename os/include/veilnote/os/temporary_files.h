@@ -3,6 +3,8 @@
 // signal ends the program, before it ends: only SIGKILL can leave one.
 #pragma once
 
+struct termios;
+
 namespace veilnote::os {
 
 // Installs the handlers for every signal whose default action ends the program (SIGINT,
@@ -20,6 +22,12 @@ void removeTemporariesOnSignals();
 // of the three meanwhile (systemd's SIGHUP right after its SIGTERM) changes nothing.
 void deferEndingSignals(int notifyFd, unsigned graceSeconds);
 [[noreturn]] void endAsSignalled(int signalNumber);
+
+// A terminal whose settings the program changed for a moment (echo off while a password is
+// typed): `settings` are put back should a signal end the program meanwhile. One at a time, until
+// forgetTerminal.
+void restoreTerminalOnSignals(int ttyFd, const struct termios& settings);
+void forgetTerminal();
 
 // A temporary file named `name` in the folder `folderFd` (which stays open meanwhile), to be
 // removed should a signal end the program: the returned token ends that (-1 when too many are
