@@ -98,8 +98,7 @@ TEST_P(EndingSignals, EndAsTheSignalSaysAfterTheProgramIsTold) {
         case Child::getsTheSameSignalAgain:
             ::raise(SIGTERM);
             ::_exit(3); // not reached
-        case Child::getsAnotherEndingSignal:
-        {
+        case Child::getsAnotherEndingSignal: {
             // systemd's SIGHUP right after its SIGTERM: the copies are still kept.
             ::raise(SIGHUP);
             const unsigned char kept = 'K';
@@ -125,14 +124,13 @@ TEST_P(EndingSignals, EndAsTheSignalSaysAfterTheProgramIsTold) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deferred, EndingSignals,
-                         ::testing::Values(Case{"keepsAndEnds", Child::keepsAndEnds, true},
-                                           Case{"neverEnds", Child::neverEnds, true},
-                                           Case{"getsTheSameSignalAgain",
-                                                Child::getsTheSameSignalAgain, true},
-                                           Case{"getsAnotherEndingSignal",
-                                                Child::getsAnotherEndingSignal, true}),
-                         [](const auto& each) { return std::string(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Deferred, EndingSignals,
+    ::testing::Values(Case{"keepsAndEnds", Child::keepsAndEnds, true},
+                      Case{"neverEnds", Child::neverEnds, true},
+                      Case{"getsTheSameSignalAgain", Child::getsTheSameSignalAgain, true},
+                      Case{"getsAnotherEndingSignal", Child::getsAnotherEndingSignal, true}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 } // namespace
 } // namespace veilnote::os
