@@ -180,10 +180,16 @@ std::optional<FileToolOutcome> refusedCost(const QFile& input, CostlyKeys costly
     return refused;
 }
 
+// What an operation writes: a container (encrypting) or what was in one (decrypting).
+struct Writing {
+    os::Contents contents;
+    CostlyKeys costly;
+};
+
 template <class Operation>
 FileToolOutcome runFileOperation(const QString& inputPath, const QString& outputPath,
                                  FileToolProgress* progress, os::ExistingOutput existing,
-                                 CostlyKeys costly, Operation operation) {
+                                 Writing writing, Operation operation) {
     if (samePath(inputPath, outputPath)) {
         return outcome(FileToolOutcome::outputIsInput);
     }
@@ -191,11 +197,12 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     if (auto refused = openInput(input, progress)) {
         return *refused;
     }
-    if (auto refused = refusedCost(input, costly)) {
+    if (auto refused = refusedCost(input, writing.costly)) {
         return *refused;
     }
     // Whatever is not committed below is thrown away when `output` goes.
-    os::OutputFile output(QFile::encodeName(outputPath).toStdString(), existing);
+    os::OutputFile output(QFile::encodeName(outputPath).toStdString(), existing, os::Readers::usual,
+                          writing.contents);
     if (const os::OutputError error = output.open()) {
         return outputFailure(error);
     }
@@ -234,7 +241,8 @@ FileToolOutcome encryptFileTo(const QString& inputPath, const QString& outputPat
                               os::ExistingOutput existing,
                               const std::optional<StrongFormat>& strong) {
     return runFileOperation(
-        inputPath, outputPath, progress, existing, CostlyKeys::allowed,
+        inputPath, outputPath, progress, existing,
+        Writing{os::Contents::ciphertext, CostlyKeys::allowed},
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool) {
             const Utf8Secret key(password);
             std::istream plain(&in);
@@ -258,7 +266,7 @@ FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPat
                               const QString& password, FileToolProgress* progress,
                               os::ExistingOutput existing, CostlyKeys costly) {
     return runFileOperation(
-        inputPath, outputPath, progress, existing, costly,
+        inputPath, outputPath, progress, existing, Writing{os::Contents::plaintext, costly},
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool inPlace) {
             const Utf8Secret key(password);
             // A file is put in place only once complete, so one pass suffices for it.

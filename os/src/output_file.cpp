@@ -90,8 +90,9 @@ std::string OutputError::message() const {
     return {};
 }
 
-OutputFile::OutputFile(std::string path, ExistingOutput existing, Readers readers)
-    : path_(std::move(path)), existing_(existing), readers_(readers) {}
+OutputFile::OutputFile(std::string path, ExistingOutput existing, Readers readers,
+                       Contents contents)
+    : path_(std::move(path)), existing_(existing), readers_(readers), contents_(contents) {}
 
 OutputFile::~OutputFile() {
     discard();
@@ -296,7 +297,10 @@ void OutputFile::keepOwner() {
         return;
     }
     bool kept = false;
-    if (ownerId_ == ::geteuid()) {
+    if (ownerId_ != ::geteuid() && contents_ == Contents::plaintext) {
+        // Not handed to the owner of the file it replaces, nor left readable as they chose.
+        kept = false;
+    } else if (ownerId_ == ::geteuid()) {
         // A group the writer is not in stays the writer's own: nothing to do about that.
         if (::fchown(fd_, static_cast<uid_t>(-1), groupId_) != 0) {
             groupId_ = 0;

@@ -585,6 +585,30 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
     }
 }
 
+// Root decrypting over another user's file (--force) does not hand the plaintext to them, nor
+// leave it readable as they chose: it becomes root's, with root's umask.
+TEST_F(Cli, PlaintextWrittenOverAnotherUsersFileBecomesTheWriters) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act on another user's file";
+    }
+    put("small", "plaintext");
+    ASSERT_EQ(withPassword("pw", {"encrypt", "small", "-o", "small.sdat"}).exitCode, 0);
+    put("out", "theirs");
+    const QByteArray out = QFile::encodeName(dir_.filePath("out"));
+    ASSERT_EQ(::chown(out.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(out.constData(), 06777), 0);
+    const mode_t mask = ::umask(077);
+    const CliRun r = withPassword("pw", {"--force", "-o", "out", "decrypt", "small.sdat"});
+    ::umask(mask);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(out.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read("out"), "plaintext");
+}
+
 TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act on another user's document";

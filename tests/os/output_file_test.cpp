@@ -59,8 +59,16 @@ int asOtherUser(mode_t umask, const std::function<int()>& work) {
 }
 
 OutputError write(const std::string& path, const std::string& text,
-                  ExistingOutput existing = ExistingOutput::replace) {
-    return writeWholeFile(path, text.data(), text.size(), existing);
+                  ExistingOutput existing = ExistingOutput::replace,
+                  Contents contents = Contents::ciphertext) {
+    OutputFile output(path, existing, Readers::usual, contents);
+    if (OutputError error = output.open()) {
+        return error;
+    }
+    if (const int error = writeAll(output.descriptor(), text.data(), text.size())) {
+        return OutputError::fromErrno(error);
+    }
+    return output.commit();
 }
 
 TEST_F(OutputFiles, NewFileAppearsWholeWithTheUsualPermissions) {
@@ -282,15 +290,20 @@ TEST_F(OutputFiles, AFolderSwappedMeanwhileDoesNotRedirectTheOutput) {
 // A replaced file keeps its owner and group where the writer may set them (root saving alice's
 // document), and then its permissions; else it becomes the writer's, with the writer's usual
 // permissions. No special bit is ever passed on.
+// Ciphertext over a file keeps its owner where the writer may (root saving alice's document);
+// plaintext becomes the writer's unless the file was theirs. Writers have the umask 077.
 TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
     if (!root()) {
         GTEST_SKIP() << "needs root to give files to another user";
     }
+    constexpr auto cipher = Contents::ciphertext;
+    constexpr auto plain = Contents::plaintext;
     const struct {
         const char* name;
         bool writerIsRoot;
         uid_t owner;
         mode_t mode;
+        Contents contents;
         std::pair<uid_t, gid_t> ownerAfter;
         mode_t modeAfter;
     } cases[] = {
@@ -298,26 +311,52 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
          true,
          otherUser,
          0600,
+         cipher,
          {otherUser, otherGroup},
          0600},
         {"root replaces a set-user-ID program of another's",
          true,
          otherUser,
          06777,
+         cipher,
          {otherUser, otherGroup},
          0777},
         {"a user replaces someone else's 6777 file with --force",
          false,
          1234,
          06777,
+         cipher,
          {otherUser, otherGroup},
          0600},
         {"a user replaces their own set-group-ID file",
          false,
          otherUser,
          02750,
+         cipher,
          {otherUser, otherGroup},
          0750},
+        {"root decrypts over another user's 6777 file",
+         true,
+         otherUser,
+         06777,
+         plain,
+         {0, 0},
+         0600},
+        {"root decrypts over its own file", true, 0, 0640, plain, {0, 0}, 0640},
+        {"a user decrypts over their own file",
+         false,
+         otherUser,
+         0640,
+         plain,
+         {otherUser, otherGroup},
+         0640},
+        {"a user decrypts over someone else's file with --force",
+         false,
+         1234,
+         0666,
+         plain,
+         {otherUser, otherGroup},
+         0600},
     };
     // A folder everyone may write to, without the sticky bit.
     ASSERT_EQ(::chmod(dir().c_str(), 0777), 0);
@@ -326,11 +365,21 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
         ASSERT_EQ(::chown(path("out").c_str(), c.owner, c.owner == otherUser ? otherGroup : 1234),
                   0);
         ASSERT_EQ(::chmod(path("out").c_str(), c.mode), 0);
+        if (c.owner == 0) {
+            ASSERT_EQ(::chown(path("out").c_str(), 0, 0), 0);
+        }
         const std::string out = path("out");
+        const Contents contents = c.contents;
+        const auto writeIt = [&out, contents] {
+            return write(out, "new", ExistingOutput::replace, contents) ? 1 : 0;
+        };
         if (c.writerIsRoot) {
-            ASSERT_FALSE(write(out, "new")) << c.name;
+            const mode_t mask = ::umask(077);
+            const int failed = writeIt();
+            ::umask(mask);
+            ASSERT_EQ(failed, 0) << c.name;
         } else {
-            ASSERT_EQ(asOtherUser(077, [&out] { return write(out, "new") ? 1 : 0; }), 0) << c.name;
+            ASSERT_EQ(asOtherUser(077, writeIt), 0) << c.name;
         }
         EXPECT_EQ(read("out"), "new") << c.name;
         EXPECT_EQ(ownerOf(out), c.ownerAfter) << c.name;

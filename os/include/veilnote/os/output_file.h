@@ -11,7 +11,8 @@
 //     that moment, so a file that appeared meanwhile is left alone;
 //   - a replaced file keeps its owner and group where the writer may set them, and then its
 //     permissions; otherwise it becomes the writer's, with the writer's usual permissions. Set-
-//     user-ID, set-group-ID and sticky bits are never passed on;
+//     user-ID, set-group-ID and sticky bits are never passed on. Plaintext is never handed to
+//     another user that way: written over a file someone else owns, it becomes the writer's;
 //   - a device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced, and only
 //     if what was opened is the very device or pipe that was looked at.
 // Plain POSIX: no Qt, no exceptions.
@@ -35,6 +36,12 @@ enum class Readers {
     ownerOnly, // never more than 0600, whatever the umask or the replaced file said
 };
 
+// What the output holds, which decides whose a replaced file becomes.
+enum class Contents {
+    ciphertext, // a replaced file keeps its owner (root saving alice's document leaves it hers)
+    plaintext,  // ... unless it is another user's: the plaintext is the writer's own
+};
+
 // Why an output could not be opened, written or completed.
 struct OutputError {
     enum Kind {
@@ -56,7 +63,8 @@ struct OutputError {
 
 class OutputFile {
 public:
-    OutputFile(std::string path, ExistingOutput existing, Readers readers = Readers::usual);
+    OutputFile(std::string path, ExistingOutput existing, Readers readers = Readers::usual,
+               Contents contents = Contents::ciphertext);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile(); // discards whatever was not committed
@@ -84,6 +92,7 @@ private:
     std::string path_;
     ExistingOutput existing_;
     Readers readers_;
+    Contents contents_;
     int dirFd_ = -1;
     std::string name_;          // the final name in dirFd_
     std::string temporaryName_; // a named temporary file, when the file system has no unnamed ones
