@@ -6,6 +6,7 @@
 #include "veilnote/file_tool/file_tool.h"
 #include "veilnote/os/output_file.h"
 
+#include "veilnote/core/digest.h"
 #include "veilnote/core/wipe.h"
 
 #include <QFileDevice>
@@ -14,12 +15,65 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <streambuf>
 #include <vector>
 
 namespace veilnote {
 
 inline constexpr std::size_t fileChunkSize = std::size_t{256} * 1024;
+
+// A file read twice (checked whole, then decrypted to where nothing can be taken back) must give
+// the second pass exactly what the first one checked. The first pass keeps a digest of each
+// piece it read; the second reads each piece whole and hands none of it on before its digest
+// matches, so another program that changes the file between the passes changes nothing that
+// goes out.
+class PieceDigests {
+public:
+    static constexpr std::size_t pieceSize = std::size_t{1} << 20;
+
+    // The first pass: what it read, in order.
+    void record(const char* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t take = std::min(size, pieceSize - pending_);
+            hash_.add(data, take);
+            pending_ += take;
+            data += take;
+            size -= take;
+            if (pending_ == pieceSize) {
+                closePiece();
+            }
+        }
+    }
+    // The first pass has ended: a last piece shorter than the others is closed too.
+    void finish() {
+        if (pending_ > 0) {
+            closePiece();
+        }
+    }
+
+    std::size_t count() const { return lengths_.size(); }
+    std::size_t length(std::size_t piece) const { return lengths_[piece]; }
+    // A piece whose digest could not be made matches nothing: the run fails, loudly.
+    bool matches(std::size_t piece, const char* data, std::size_t size) const {
+        if (piece >= count() || size != lengths_[piece] || !digests_[piece]) {
+            return false;
+        }
+        return Sha256Sum::of(data, size) == digests_[piece];
+    }
+
+private:
+    void closePiece() {
+        digests_.push_back(hash_.finish());
+        lengths_.push_back(pending_);
+        pending_ = 0;
+    }
+
+    Sha256Sum hash_;
+    std::size_t pending_ = 0;
+    std::vector<std::optional<Sha256Digest>> digests_;
+    std::vector<std::size_t> lengths_;
+};
 
 // Reads a file in large chunks. A read error or a cancel request ends the input early; the
 // caller looks at failed() and cancelled() before trusting what the engine concluded.
@@ -31,11 +85,26 @@ public:
 
     bool failed() const { return failed_; }
     bool cancelled() const { return cancelled_; }
+    // The second pass met a piece the first did not read so (checkAgainstFirstPass).
+    bool changed() const { return changed_; }
+
+    // From now on, keeps a digest of each piece read (PieceDigests).
+    void recordPieces() { recording_ = true; }
 
     // Back to the start of the file, for a second pass over it.
     bool rewind() {
         setg(nullptr, nullptr, nullptr);
         return file_.seek(0);
+    }
+
+    // After rewind: hands on only pieces that match what the first pass read.
+    void checkAgainstFirstPass() {
+        digests_.finish();
+        recording_ = false;
+        checking_ = true;
+        piece_.clear();
+        nextPiece_ = 0;
+        pieceAt_ = 0;
     }
 
 protected:
@@ -73,16 +142,64 @@ private:
             cancelled_ = true;
             return 0;
         }
+        if (checking_) {
+            return readChecked(into, size);
+        }
         const qint64 n = file_.read(into, size);
         if (n < 0) {
             failed_ = true;
             return 0;
         }
-        if (progress_ != nullptr && n > 0) {
+        if (n > 0) {
+            if (recording_) {
+                digests_.record(into, static_cast<std::size_t>(n));
+            }
+            countRead(n);
+        }
+        return n;
+    }
+
+    // From the piece in hand, read whole and found as the first pass read it.
+    qint64 readChecked(char* into, qint64 size) {
+        if (pieceAt_ == piece_.size()) {
+            if (nextPiece_ == digests_.count()) {
+                return 0; // all the first pass read, and only that
+            }
+            piece_.resize(digests_.length(nextPiece_));
+            qint64 got = 0;
+            while (got < static_cast<qint64>(piece_.size())) {
+                const qint64 n =
+                    file_.read(piece_.data() + got, static_cast<qint64>(piece_.size()) - got);
+                if (n < 0) {
+                    failed_ = true;
+                    return 0;
+                }
+                if (n == 0) {
+                    break;
+                }
+                got += n;
+            }
+            if (!digests_.matches(nextPiece_, piece_.data(), static_cast<std::size_t>(got))) {
+                changed_ = true;
+                piece_.clear();
+                return 0;
+            }
+            ++nextPiece_;
+            pieceAt_ = 0;
+            countRead(got);
+        }
+        const auto n =
+            static_cast<qint64>(std::min(static_cast<std::size_t>(size), piece_.size() - pieceAt_));
+        std::memcpy(into, piece_.data() + pieceAt_, static_cast<std::size_t>(n));
+        pieceAt_ += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    void countRead(qint64 n) {
+        if (progress_ != nullptr) {
             progress_->bytesRead.fetch_add(static_cast<std::uint64_t>(n),
                                            std::memory_order_relaxed);
         }
-        return n;
     }
 
     QFileDevice& file_;
@@ -90,6 +207,13 @@ private:
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
     bool failed_ = false;
     bool cancelled_ = false;
+    bool changed_ = false;
+    bool recording_ = false;
+    bool checking_ = false;
+    PieceDigests digests_;
+    std::vector<char> piece_;   // the piece being handed on, checked
+    std::size_t pieceAt_ = 0;   // how much of it has been
+    std::size_t nextPiece_ = 0; // the first pass's piece to read next
 };
 
 // Collects output into large writes to a descriptor. Used as the engine's output stream when

@@ -117,8 +117,9 @@ private:
 
 // Decrypts to an output that cannot be taken back (a pipe, a device, standard output): a first
 // pass checks the whole container (and, for documents, that it holds text) and writes nothing;
-// only a container that passed is decrypted again into the output. Should the second pass see
-// anything else, the file changed in between, and that is said loudly.
+// only a container that passed is decrypted again into the output, from pieces found as the
+// first pass read them (PieceDigests), so nothing it did not check goes out. Should the second
+// pass see anything else, the file changed in between, and that is said loudly.
 FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& output,
                                 const Utf8Secret& key, bool textOnly, FileToolProgress* progress) {
     if (progress != nullptr) {
@@ -126,6 +127,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     }
     const os::FileStamp before = os::FileStamp::of(file.handle());
     TextCheck check;
+    in.recordPieces();
     FileToolOutcome verdict = decryptOnce(in, check, key);
     if (!verdict.succeeded() || in.failed() || in.cancelled()) {
         return verdict;
@@ -136,11 +138,12 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
     if (!in.rewind()) {
         return outcome(FileToolOutcome::inputUnreadable, file.errorString());
     }
+    in.checkAgainstFirstPass();
     FileToolOutcome written = decryptOnce(in, output, key);
     if (in.failed() || in.cancelled()) {
         return written;
     }
-    if (!written.succeeded() || !(os::FileStamp::of(file.handle()) == before)) {
+    if (in.changed() || !written.succeeded() || !(os::FileStamp::of(file.handle()) == before)) {
         return outcome(
             FileToolOutcome::inputChanged,
             QStringLiteral("the file changed while it was read; the output is incomplete"));

@@ -248,13 +248,29 @@ TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
 
 // A container that another writer changes between the checking and the writing pass fails
 // loudly: part of its text may have gone out, and the exit status must say so.
-TEST_F(Cli, AContainerChangedBetweenThePassesFailsLoudly) {
-    put("big.bin", test::toQByteArray(test::randomBytes(1 << 20, 5)));
-    ASSERT_EQ(withPassword("pw", {"encrypt", "big.bin"}).exitCode, 0);
-    const QStringList probe = probed("VEILNOTE_PROBE_CHANGE", dir_.filePath("big.bin.sdat"));
-    const CliRun r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "big.bin.sdat"}, probe);
-    EXPECT_EQ(r.exitCode, 74) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("changed while it was read")) << r.err.toStdString();
+// Another process changes one bit of the container between the pass that checks it and the
+// pass that writes it to a pipe: what goes out is only ever what was checked (a start of the
+// text, unaltered), and the run fails loudly. Near the start and megabytes into the file.
+TEST_F(Cli, AContainerChangedBetweenThePassesLetsNothingAlteredOut) {
+    QByteArray text;
+    for (int line = 0; text.size() < 6 * 1024 * 1024; ++line) {
+        text += QByteArray("LINE-") + QByteArray::number(line).rightJustified(7, '0') + '\n';
+    }
+    put("big.txt", text);
+    ASSERT_EQ(withPassword("pw", {"encrypt", "big.txt"}).exitCode, 0);
+    for (const char* at : {"200", "-2000000"}) {
+        const QStringList probe = probed("VEILNOTE_PROBE_CHANGE", dir_.filePath("big.txt.sdat"),
+                                         {QStringLiteral("VEILNOTE_PROBE_CHANGE_AT=") + at});
+        for (const QStringList& command :
+             {QStringList{"decrypt", "-o", "/dev/stdout"}, QStringList{"show"}}) {
+            const CliRun r = withPassword("pw", command + QStringList{"big.txt.sdat"}, probe);
+            EXPECT_EQ(r.exitCode, 74) << at << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("changed while it was read")) << r.err.toStdString();
+            EXPECT_TRUE(text.startsWith(r.out.toUtf8())) << at << ": altered text went out";
+            // Put back as it was for the next run.
+            ASSERT_EQ(withPassword("pw", {"--force", "encrypt", "big.txt"}).exitCode, 0);
+        }
+    }
 }
 
 // What another user, a planted file or a broken password source can do to a run. Each row

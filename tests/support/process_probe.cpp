@@ -4,7 +4,8 @@
 //   - VEILNOTE_PROBE_APPEAR=PATH: when the program syncs a file to disk (just before it puts
 //     its output in place), a file of another writer appears at PATH;
 //   - VEILNOTE_PROBE_CHANGE=PATH: when the program seeks back to the start of the file at PATH
-//     (for a second pass over it), another writer changes a byte of it first;
+//     (for a second pass over it), another writer changes a bit of it first: of the byte at
+//     VEILNOTE_PROBE_CHANGE_AT (an offset from the end when negative; 200 when not given);
 //   - VEILNOTE_PROBE_NO_TMPFILE=1: the file system has no unnamed temporary files (O_TMPFILE
 //     fails as on FUSE);
 //   - VEILNOTE_PROBE_SIGNAL=WHEN:NUMBER: the program gets signal NUMBER when it syncs its output
@@ -96,11 +97,16 @@ void changeIfWatched(int fd) {
         watched.st_ino != seeked.st_ino || watched.st_dev != seeked.st_dev) {
         return;
     }
+    const char* at = std::getenv("VEILNOTE_PROBE_CHANGE_AT");
+    off_t offset = at != nullptr ? std::atoll(at) : 200;
+    if (offset < 0) {
+        offset += watched.st_size;
+    }
     const int other = ::open(path, O_RDWR | O_CLOEXEC);
     unsigned char byte = 0;
-    if (other >= 0 && ::pread(other, &byte, 1, 200) == 1) {
-        byte ^= 1;
-        (void)!::pwrite(other, &byte, 1, 200);
+    if (other >= 0 && ::pread(other, &byte, 1, offset) == 1) {
+        byte ^= 4;
+        (void)!::pwrite(other, &byte, 1, offset);
     }
     if (other >= 0) {
         ::close(other);
