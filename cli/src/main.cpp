@@ -200,6 +200,13 @@ void runInfo(const Options& options) {
     if (!header) {
         fail(exitWrongPassword, options.input + QStringLiteral(": empty, not a container"));
     }
+    if (header->version == 6 && !header->strong && head.size() < qsizetype{containerHeaderBytes}) {
+        fail(exitWrongPassword,
+             options.input + QStringLiteral(": cut short: the header of version 6 has %1 bytes, "
+                                            "the file %2")
+                                 .arg(containerHeaderBytes)
+                                 .arg(head.size()));
+    }
     std::printf("version: %u\n", unsigned{header->version});
     if (header->strong) {
         std::printf("suite: Argon2id, HKDF-SHA-256, ChaCha20-Poly1305 in 64 KiB chunks\n"

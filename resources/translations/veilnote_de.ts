@@ -563,5 +563,9 @@
         <source>reloading</source>
         <translation>Wird neu geladen …</translation>
     </message>
+    <message>
+        <source>file not checked on disk</source>
+        <translation>Ein anderes Programm hat dieses Dokument geändert, seit es geöffnet oder gespeichert wurde, und die Datei ließ sich nicht prüfen (sie ist nicht lesbar, oder ihr Schlüssel bräuchte weit mehr als der von Veilnote): Womöglich wurde auch ihr Passwort geändert.</translation>
+    </message>
 </context>
 </TS>

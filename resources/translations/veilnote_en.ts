@@ -563,5 +563,9 @@
         <source>reloading</source>
         <translation>Reloading…</translation>
     </message>
+    <message>
+        <source>file not checked on disk</source>
+        <translation>Another program changed this document since it was opened or saved, and the file could not be checked (it cannot be read, or its key would take far more than Veilnote's to make): its password may have been changed with it.</translation>
+    </message>
 </context>
 </TS>

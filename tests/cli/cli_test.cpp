@@ -738,6 +738,12 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
     ASSERT_EQ(withPassword("pw", {"encrypt", "plain.txt"}).exitCode, 0);
     r = run({"info", "plain.txt.sdat"});
     EXPECT_TRUE(r.out.startsWith("version: 5\n")) << r.out.toStdString();
+    // Cut inside its header: said so, not taken for an unknown suite.
+    put("cut.sdat", container.left(50));
+    r = run({"info", "cut.sdat"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("cut short")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("unknown")) << r.out.toStdString();
 
     const QStringList before = files();
     const struct {

@@ -577,7 +577,8 @@ private slots:
             QTRY_VERIFY(app_->windows().isEmpty());
         }
 
-        // The same password: nothing to lose, the plain question. A locked window cannot tell.
+        // The same password: nothing to lose, the plain question. A file that cannot be checked,
+        // and a locked window, cannot tell.
         DocumentWindow* window = openUnlocked(QStringLiteral("shared.vnote"),
                                               QStringLiteral("text"), QStringLiteral("new"));
         QVERIFY(window != nullptr);
@@ -590,11 +591,18 @@ private slots:
         prompts_.passwordsOnDisk.clear();
         prompts_.changedAnswer = Answer::cancel;
         QVERIFY(!window->save());
+        // A file whose key would take minutes to make is not checked: no telling.
+        QByteArray costly(76 + 80, '\x5a');
+        const char header[] = {6, 'V', 1, 16, 0, 0, 0x40, 0, 16, 0, 0, 0};
+        costly.replace(0, qsizetype{sizeof header}, QByteArray(header, sizeof header));
+        writeFileAtomically(file, costly);
+        QVERIFY(!window->save());
         app_->lockAll();
         QVERIFY(!window->save());
         QCOMPARE(prompts_.passwordsOnDisk, (QList<DocumentPrompts::PasswordOnDisk>{
                                                DocumentPrompts::PasswordOnDisk::same,
-                                               DocumentPrompts::PasswordOnDisk::unknown}));
+                                               DocumentPrompts::PasswordOnDisk::uncheckable,
+                                               DocumentPrompts::PasswordOnDisk::locked}));
     }
 
     void loggingOutAsksForEveryEditedWindow() {

@@ -86,12 +86,22 @@ DocumentPrompts::ChangedAnswer DialogPrompts::askChangedOnDisk(QWidget* parent,
                                                                const QString& documentName,
                                                                PasswordOnDisk password) {
     const bool same = password == PasswordOnDisk::same;
-    QMessageBox box(QMessageBox::Warning, documentName,
-                    localized(same ? keys::changedOnDisk
-                              : password == PasswordOnDisk::other
-                                  ? keys::passwordChangedOnDisk
-                                  : keys::passwordMaybeChangedOnDisk),
-                    QMessageBox::NoButton, parent);
+    const char* what = keys::changedOnDisk;
+    switch (password) {
+    case PasswordOnDisk::same:
+        break;
+    case PasswordOnDisk::other:
+        what = keys::passwordChangedOnDisk;
+        break;
+    case PasswordOnDisk::locked:
+        what = keys::passwordMaybeChangedOnDisk;
+        break;
+    case PasswordOnDisk::uncheckable:
+        what = keys::fileNotCheckedOnDisk;
+        break;
+    }
+    QMessageBox box(QMessageBox::Warning, documentName, localized(what), QMessageBox::NoButton,
+                    parent);
     box.setInformativeText(
         localized(same ? keys::changedOnDiskDetail : keys::passwordChangedOnDiskDetail));
     // Saving over it never brings back a password that was retired, unless the user says so.

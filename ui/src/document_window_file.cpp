@@ -78,7 +78,7 @@ bool DocumentWindow::save() {
 std::optional<DocumentPrompts::PasswordOnDisk> DocumentWindow::passwordOnDisk() {
     const QString password = model_->password();
     if (password.isEmpty()) {
-        return DocumentPrompts::PasswordOnDisk::unknown; // locked: the text is sealed
+        return DocumentPrompts::PasswordOnDisk::locked; // the text is sealed
     }
     std::optional<DocumentPrompts::PasswordOnDisk> answer;
     waitForFileWork(
@@ -99,11 +99,11 @@ std::optional<DocumentPrompts::PasswordOnDisk> DocumentWindow::passwordOnDisk() 
                 // Gone: no password of its own to lose. Unreadable: no telling.
                 answer = onDisk.error && onDisk.error->code() == FileError::fileReadNoSuchFile
                              ? DocumentPrompts::PasswordOnDisk::same
-                             : DocumentPrompts::PasswordOnDisk::unknown;
+                             : DocumentPrompts::PasswordOnDisk::uncheckable;
                 break;
             case OpenedFile::read:
             case OpenedFile::costlyKey:
-                answer = DocumentPrompts::PasswordOnDisk::unknown;
+                answer = DocumentPrompts::PasswordOnDisk::uncheckable;
                 break;
             }
         });

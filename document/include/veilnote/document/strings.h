@@ -161,6 +161,8 @@ inline constexpr const char* passwordChangedOnDisk =
     QT_TRANSLATE_NOOP("Veilnote", "password changed on disk");
 inline constexpr const char* passwordMaybeChangedOnDisk =
     QT_TRANSLATE_NOOP("Veilnote", "password maybe changed on disk");
+inline constexpr const char* fileNotCheckedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "file not checked on disk");
 inline constexpr const char* passwordChangedOnDiskDetail =
     QT_TRANSLATE_NOOP("Veilnote", "password changed on disk detail");
 inline constexpr const char* useItsPassword = QT_TRANSLATE_NOOP("Veilnote", "use its password");

@@ -26,7 +26,12 @@ public:
     };
     enum class RecoveryAnswer { restore, discard };
     // Whether the file changed on disk still opens with the document's password.
-    enum class PasswordOnDisk { same, other, unknown /* a locked document cannot tell */ };
+    enum class PasswordOnDisk {
+        same,
+        other,
+        locked,      // a locked window cannot tell: its password is not known
+        uncheckable, // the file cannot be read, or its key would cost far more than Veilnote's
+    };
 
     virtual ~DocumentPrompts() = default;
 
