@@ -37,7 +37,11 @@ public:
     bool confirmReplace(QWidget*, const QString&) override { return false; }
     std::optional<int> askLineNumber(QWidget*, int, int) override { return std::nullopt; }
     RecoveryAnswer askRestore(QWidget*, const QString&, const QDateTime&) override {
-        return RecoveryAnswer::discard;
+        return RecoveryAnswer::later;
+    }
+    std::optional<QString> askRecoveryPassword(QWidget*, const QString&,
+                                               const QDateTime&) override {
+        return std::nullopt;
     }
     bool allowCostlyKey(QWidget*, const QString&, const KeyCost&) override { return false; }
     bool confirmReload(QWidget*, const QString&) override { return false; }

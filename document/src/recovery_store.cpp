@@ -59,6 +59,32 @@ void makePrivateFolder(const QString& folder) {
     }
 }
 
+// Whether copies found in the folder may be offered: it is what writing would accept, a real
+// folder (no link) of the user's own that nobody else may write to. Nothing is changed here.
+bool offeredFrom(const QString& folder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+// The user's own regular files among `patterns` in the folder, oldest first.
+QFileInfoList ownCopies(const QString& folder, const QStringList& patterns) {
+    QFileInfoList own;
+    if (!offeredFrom(folder)) {
+        return own;
+    }
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        patterns, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            own.append(entry);
+        }
+    }
+    return own;
+}
+
 } // namespace
 
 QString RecoveryStore::defaultFolder() {
@@ -78,10 +104,30 @@ QString RecoveryStore::defaultFolder() {
 RecoveryStore::RecoveryStore(QString folder) : folder_(std::move(folder)) {}
 
 QString RecoveryStore::copyFor(const QString& documentPath) const {
+    return folder_ + QLatin1Char('/') + nameOfCopiesFor(documentPath) + copySuffix;
+}
+
+QString RecoveryStore::besideCopyFor(const QString& documentPath) const {
+    return folder_ + QLatin1Char('/') + nameOfCopiesFor(documentPath) + QLatin1Char('-') +
+           QString::number(::getpid()) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::system()->generate64(), 36) + copySuffix;
+}
+
+QStringList RecoveryStore::copiesFor(const QString& documentPath) const {
+    const QString name = nameOfCopiesFor(documentPath);
+    QStringList copies;
+    for (const QFileInfo& entry :
+         ownCopies(folder_, {name + copySuffix, name + QStringLiteral("-*") + copySuffix})) {
+        copies.append(entry.absoluteFilePath());
+    }
+    return copies;
+}
+
+QString RecoveryStore::nameOfCopiesFor(const QString& documentPath) {
     const QString absolute = QFileInfo(documentPath).absoluteFilePath();
     const QByteArray digest =
         QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
-    return folder_ + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(32)) + copySuffix;
+    return QString::fromLatin1(digest.toHex().left(32));
 }
 
 QString RecoveryStore::newUntitledCopy() const {
@@ -104,10 +150,8 @@ void RecoveryStore::remove(const QString& copy) const {
 
 QStringList RecoveryStore::abandonedUntitledCopies() const {
     QStringList copies;
-    const QFileInfoList entries =
-        QDir(folder_).entryInfoList({untitledPrefix + QLatin1Char('*') + copySuffix},
-                                    QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
-    for (const QFileInfo& entry : entries) {
+    for (const QFileInfo& entry :
+         ownCopies(folder_, {untitledPrefix + QLatin1Char('*') + copySuffix})) {
         const pid_t keeper = keeperOf(entry.fileName());
         // One under this process's own number was left by an earlier process that had it.
         if (keeper == 0 || keeper == ::getpid() || !editorRuns(keeper)) {

@@ -567,5 +567,9 @@
         <source>file not checked on disk</source>
         <translation>Ein anderes Programm hat dieses Dokument geändert, seit es geöffnet oder gespeichert wurde, und die Datei ließ sich nicht prüfen (sie ist nicht lesbar, oder ihr Schlüssel bräuchte weit mehr als der von Veilnote): Womöglich wurde auch ihr Passwort geändert.</translation>
     </message>
+    <message>
+        <source>unsaved changes under another password %1</source>
+        <translation>Ungesicherte Änderungen vom %1 wurden gefunden, aufbewahrt unter einem anderen Passwort, als dieses Dokument jetzt hat. Das Passwort, unter dem sie aufbewahrt wurden:</translation>
+    </message>
 </context>
 </TS>

@@ -567,5 +567,9 @@
         <source>file not checked on disk</source>
         <translation>Another program changed this document since it was opened or saved, and the file could not be checked (it cannot be read, or its key would take far more than Veilnote's to make): its password may have been changed with it.</translation>
     </message>
+    <message>
+        <source>unsaved changes under another password %1</source>
+        <translation>Unsaved changes from %1 were found, kept under another password than this document has now. The password they were kept under:</translation>
+    </message>
 </context>
 </TS>

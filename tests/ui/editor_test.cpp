@@ -394,6 +394,8 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::newRow("restore") << int(DocumentPrompts::RecoveryAnswer::restore);
         QTest::newRow("discard") << int(DocumentPrompts::RecoveryAnswer::discard);
+        // The question closed without an answer (a lock): the copy stays for the next time.
+        QTest::newRow("later") << int(DocumentPrompts::RecoveryAnswer::later);
     }
     void unsavedEditsAreKeptForRecovery() {
         QFETCH(int, answer);
@@ -429,15 +431,87 @@ private slots:
         answerSheet(window, QStringLiteral("pw"), false);
         QTRY_COMPARE(prompts_.restoreQuestions, QStringList{QStringLiteral("notes.vnote")});
         const bool restored = answer == int(DocumentPrompts::RecoveryAnswer::restore);
+        const bool later = answer == int(DocumentPrompts::RecoveryAnswer::later);
         QCOMPARE(window->model().plain(),
                  restored ? QStringLiteral("secret edit saved") : QStringLiteral("saved"));
         QTRY_COMPARE(window->isWindowModified(), restored);
-        QCOMPARE(QFile::exists(copy), restored);
+        // Restored, the copy is the window's own now; unanswered, it stays where it was.
+        const QString own = window->recoveryCopy().copyPath();
+        QCOMPARE(QFile::exists(own), restored);
+        QCOMPARE(QFile::exists(copy), later);
 
         // Saved: the copy goes.
         if (restored) {
             QVERIFY(window->save());
+            QTRY_VERIFY(!QFile::exists(own));
+        }
+        if (later) {
+            // What the window writes goes beside the copy, never over it; and the next time the
+            // document opens, the question comes again.
+            typeText(window, QStringLiteral("more "));
+            QVERIFY(window->recoveryCopy().writeNow());
+            QVERIFY(window->recoveryCopy().copyPath() != copy);
+            QVERIFY(QFile::exists(window->recoveryCopy().copyPath()));
+            QVERIFY(window->save());
+            QVERIFY(window->close());
+            QTRY_VERIFY(app_->windows().isEmpty());
+            QVERIFY(QFile::exists(copy));
+            prompts_.recoveryAnswer = DocumentPrompts::RecoveryAnswer::discard;
+            window = app_->openFile(path);
+            answerSheet(window, QStringLiteral("pw"), false);
+            QTRY_COMPARE(prompts_.restoreQuestions.size(), 2);
             QTRY_VERIFY(!QFile::exists(copy));
+        }
+    }
+
+    // Edits kept under the password the document had then (veilnote-cli passwd changed it
+    // since): the copy is never written over, it is said to be kept under another password, and
+    // offered with that one.
+    void aCopyUnderAnOlderPasswordIsOfferedWithIt_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("the older password") << QStringLiteral("old") << true;
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("a wrong one") << QStringLiteral("wrong") << false;
+    }
+    void aCopyUnderAnOlderPasswordIsOfferedWithIt() {
+        QFETCH(QString, given);
+        QFETCH(bool, restored);
+        const QString path = savedDocument(QStringLiteral("notes.vnote"), QStringLiteral("saved"),
+                                           QStringLiteral("old"));
+        DocumentWindow* window = app_->openFile(path);
+        answerSheet(window, QStringLiteral("old"), false);
+        QTRY_VERIFY(window->contentView()->state().unlocked());
+        typeText(window, QStringLiteral("kept edit "));
+        QVERIFY(window->recoveryCopy().writeNow());
+        const QString copy = window->recoveryCopy().copyPath();
+        // The editor is killed: the copy stays.
+        window->recoveryCopy().keepWhenClosed();
+        window->model().clearEdited();
+        QVERIFY(window->close());
+        QTRY_VERIFY(app_->windows().isEmpty());
+        savedDocument(QStringLiteral("notes.vnote"), QStringLiteral("saved"),
+                      QStringLiteral("new")); // veilnote-cli passwd, as it were
+
+        if (!given.isEmpty()) {
+            prompts_.recoveryPassword = given;
+        }
+        prompts_.recoveryAnswer = DocumentPrompts::RecoveryAnswer::restore;
+        window = app_->openFile(path);
+        answerSheet(window, QStringLiteral("new"), false);
+        QTRY_COMPARE(prompts_.recoveryPasswordQuestions, 1);
+        QTRY_VERIFY(!window->isWorkingOnFile());
+        QTRY_COMPARE(window->model().plain(),
+                     restored ? QStringLiteral("kept edit saved") : QStringLiteral("saved"));
+        QCOMPARE(prompts_.restoreQuestions.size(), restored ? 1 : 0);
+        QCOMPARE(prompts_.errors.size(), given == QStringLiteral("wrong") ? 1 : 0);
+        if (!restored) {
+            // Typing writes the window's copy beside the older one, which stays as it was.
+            const QByteArray before = bytesOf(copy);
+            typeText(window, QStringLiteral("new edit "));
+            QVERIFY(window->recoveryCopy().writeNow());
+            QVERIFY(window->recoveryCopy().copyPath() != copy);
+            QCOMPARE(bytesOf(copy), before);
         }
     }
 

@@ -5,6 +5,8 @@
 #include "qt_containers.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/recovery_store.h"
+#include "veilnote/document/strings.h"
 #include "veilnote/ui/content_view.h"
 #include "veilnote/ui/document_model.h"
 #include "veilnote/ui/document_prompts.h"
@@ -21,6 +23,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -275,6 +278,64 @@ private slots:
     // A lock that comes while a question or a file dialog is open over a window (the idle lock,
     // the screen saver, while the user is away) answers it Cancel and locks the window then,
     // instead of leaving the text in view until someone answers.
+    // The question about unsaved changes that were found is up when the screen locks: it goes, as
+    // every question does, but the copy stays and the question comes again the next time the
+    // document opens. Real dialogs.
+    void aLockWhileRestoreIsAskedKeepsTheCopy() {
+        const QString file =
+            savedDocument(QStringLiteral("r.vnote"), QStringLiteral("saved"), "pw");
+        VeilnoteDocument edits;
+        edits.setPassword(QStringLiteral("pw"));
+        edits.plain = QStringLiteral("kept edits");
+        const RecoveryStore store;
+        const QString copy = store.copyFor(file);
+        store.write(copy, edits);
+
+        DialogPrompts dialogs;
+        VeilnoteApp app(dialogs);
+        // Once the question is up: the first time the lock comes, the second time Restore.
+        bool restoring = false;
+        int asked = 0;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            ++asked;
+            if (!restoring) {
+                app.lockAll();
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == localized(keys::restoreChanges)) {
+                    button->click();
+                }
+            }
+        });
+        answer.start();
+        DocumentWindow* window = app.openFile(file);
+        QVERIFY(window != nullptr && unlock(window, QStringLiteral("pw")));
+        QTRY_COMPARE(asked, 1);
+        QTRY_VERIFY(window->isLocked());
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QCOMPARE(window->contentView()->plain(), QStringLiteral("saved"));
+        QVERIFY(window->close());
+
+        restoring = true;
+        window = app.openFile(file);
+        QVERIFY(window != nullptr && unlock(window, QStringLiteral("pw")));
+        QTRY_COMPARE(window->contentView()->plain(), QStringLiteral("kept edits"));
+        QCOMPARE(asked, 2);
+        QVERIFY(window->isWindowModified());
+        answer.stop();
+        window->setWindowModified(false);
+        window->model().clearEdited();
+        QVERIFY(window->close());
+    }
+
     void aLockClosesOpenDialogs_data() {
         QTest::addColumn<int>("action");
         QTest::newRow("Save changes? on closing") << 0;

@@ -20,7 +20,9 @@ public:
     bool replaceAnswer = false;
     std::optional<int> lineNumber;
     RecoveryAnswer recoveryAnswer = RecoveryAnswer::discard;
-    QStringList restoreQuestions; // the documents asked about
+    QStringList restoreQuestions;            // the documents asked about
+    std::optional<QString> recoveryPassword; // what the user gives for changes kept under another
+    int recoveryPasswordQuestions = 0;
     bool costlyKeyAnswer = false;
     QList<KeyCost> costQuestions;
     bool reloadAnswer = true;
@@ -63,6 +65,11 @@ public:
     RecoveryAnswer askRestore(QWidget*, const QString& documentName, const QDateTime&) override {
         restoreQuestions.append(documentName);
         return recoveryAnswer;
+    }
+    std::optional<QString> askRecoveryPassword(QWidget*, const QString&,
+                                               const QDateTime&) override {
+        ++recoveryPasswordQuestions;
+        return recoveryPassword;
     }
     bool allowCostlyKey(QWidget*, const QString&, const KeyCost& cost) override {
         costQuestions.append(cost);

@@ -181,11 +181,31 @@ DocumentPrompts::RecoveryAnswer DialogPrompts::askRestore(QWidget* parent,
                     QMessageBox::NoButton, parent);
     box.setInformativeText(localized(keys::unsavedChangesDetail).arg(documentName));
     QPushButton* restore = box.addButton(localized(keys::restoreChanges), QMessageBox::AcceptRole);
-    box.addButton(localized(keys::discardChanges), QMessageBox::DestructiveRole);
+    QPushButton* discard =
+        box.addButton(localized(keys::discardChanges), QMessageBox::DestructiveRole);
     box.setDefaultButton(restore);
     box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
-    return box.clickedButton() == restore ? RecoveryAnswer::restore : RecoveryAnswer::discard;
+    // Closed without a choice (Escape, the window manager, a lock): nothing is thrown away.
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked == restore   ? RecoveryAnswer::restore
+           : clicked == discard ? RecoveryAnswer::discard
+                                : RecoveryAnswer::later;
+}
+
+std::optional<QString> DialogPrompts::askRecoveryPassword(QWidget* parent,
+                                                          const QString& documentName,
+                                                          const QDateTime& writtenAt) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(documentName);
+    dialog.setLabelText(localized(keys::unsavedChangesOtherPassword)
+                            .arg(QLocale().toString(writtenAt, QLocale::ShortFormat)));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 bool DialogPrompts::allowCostlyKey(QWidget* parent, const QString& documentName,

@@ -215,39 +215,81 @@ void DocumentWindow::restoreFrom(const QString& copy) {
     recovery_->adopt(copy);
 }
 
+// The copies an earlier session kept of this document, one after another: each is read with the
+// document's password, or with the one it was kept under (asked for), and offered; one that is not
+// answered stays for the next time.
 void DocumentWindow::offerRecovery() {
-    const QString copy = recovery_->copyPath();
-    if (path_.isEmpty() || !QFile::exists(copy) || isWorkingOnFile()) {
+    if (path_.isEmpty()) {
         return;
     }
+    copiesToOffer_ = RecoveryStore().copiesFor(path_);
+    copiesToOffer_.removeAll(recovery_->copyPath());
+    offerNextCopy();
+}
+
+void DocumentWindow::offerNextCopy() {
+    if (copiesToOffer_.isEmpty() || isWorkingOnFile() || content_->isLocked()) {
+        copiesToOffer_.clear();
+        return;
+    }
+    offerCopy(copiesToOffer_.takeFirst(), model_->password());
+}
+
+void DocumentWindow::offerCopy(const QString& copy, const QString& password) {
     fileWork_ = startWork(
         this,
-        [copy, password = model_->password()] {
+        [copy, password] {
             return openDocumentFile(copy, largestEditorFile, password, CostlyKeys::refused);
         },
-        [this, copy](OpenedFile found) {
-            // Kept under another password (changed since): `veilnote-cli show` still opens it.
-            if (found.kind != OpenedFile::opened || content_->isLocked()) {
+        [this, copy, password](OpenedFile found) {
+            const bool underAnother = password != model_->password();
+            if (found.kind == OpenedFile::refused && !underAnother) {
+                // Kept under the password the document had then: never written over, offered
+                // with that password.
+                const BusyScope busy(*this);
+                const std::optional<QString> given = prompts_.askRecoveryPassword(
+                    this, displayName(), RecoveryStore::writtenAt(copy));
+                if (given && !content_->isLocked()) {
+                    QMetaObject::invokeMethod(
+                        this, [this, copy, given = *given] { offerCopy(copy, given); },
+                        Qt::QueuedConnection);
+                    return;
+                }
+            } else if (found.kind == OpenedFile::refused) {
+                prompts_.showError(this, localized(keys::openFailed),
+                                   localized(keys::wrongPassword));
+            } else if (found.kind == OpenedFile::opened && offerFound(copy, found.document.plain)) {
+                copiesToOffer_.clear(); // restored: the others stay for another time
                 return;
             }
-            if (found.document.plain == model_->plain()) {
-                RecoveryStore().remove(copy); // nothing that is not on disk
-                return;
-            }
-            const BusyScope busy(*this);
-            switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
-            case DocumentPrompts::RecoveryAnswer::restore: {
-                VeilnoteDocument document = model_->document();
-                document.plain = std::move(found.document.plain);
-                model_->store(std::move(document)); // edited: the changes are not on disk
-                recovery_->adopt(copy);
-                break;
-            }
-            case DocumentPrompts::RecoveryAnswer::discard:
-                RecoveryStore().remove(copy);
-                break;
-            }
+            QMetaObject::invokeMethod(this, &DocumentWindow::offerNextCopy, Qt::QueuedConnection);
         });
+}
+
+bool DocumentWindow::offerFound(const QString& copy, QString found) {
+    if (content_->isLocked()) {
+        return false;
+    }
+    if (found == model_->plain()) {
+        RecoveryStore().remove(copy); // nothing that is not on disk
+        return false;
+    }
+    const BusyScope busy(*this);
+    switch (prompts_.askRestore(this, displayName(), RecoveryStore::writtenAt(copy))) {
+    case DocumentPrompts::RecoveryAnswer::restore: {
+        VeilnoteDocument document = model_->document();
+        document.plain = std::move(found);
+        model_->store(std::move(document)); // edited: the changes are not on disk
+        recovery_->adopt(copy);
+        return true;
+    }
+    case DocumentPrompts::RecoveryAnswer::discard:
+        RecoveryStore().remove(copy);
+        return false;
+    case DocumentPrompts::RecoveryAnswer::later:
+        return false; // kept, and asked about again when the document next opens
+    }
+    return false;
 }
 
 bool DocumentWindow::fileChangedOnDisk() const {

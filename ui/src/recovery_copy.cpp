@@ -65,9 +65,14 @@ RecoveryCopy::~RecoveryCopy() {
 }
 
 void RecoveryCopy::setDocumentPath(const QString& path) {
-    const QString next = path.isEmpty() ? store_.newUntitledCopy() : store_.copyFor(path);
+    QString next = path.isEmpty() ? store_.newUntitledCopy() : store_.copyFor(path);
     if (next == copy_) {
         return;
+    }
+    // A copy already there is an earlier session's, kept until it is restored or discarded
+    // (under another password, maybe): this window's own goes beside it, never over it.
+    if (!path.isEmpty() && QFile::exists(next)) {
+        next = store_.besideCopyFor(path);
     }
     // After any write still on its way to the old name, so that nothing is left there.
     const QString from = std::exchange(copy_, next);

@@ -65,10 +65,15 @@ int VeilnoteApp::restoreAbandonedCopies() {
     int restored = 0;
     for (const QString& copy : store.abandonedUntitledCopies()) {
         const QString name = nextUntitledName();
-        if (prompts_.askRestore(nullptr, name, RecoveryStore::writtenAt(copy)) ==
-            DocumentPrompts::RecoveryAnswer::discard) {
+        switch (prompts_.askRestore(nullptr, name, RecoveryStore::writtenAt(copy))) {
+        case DocumentPrompts::RecoveryAnswer::restore:
+            break;
+        case DocumentPrompts::RecoveryAnswer::discard:
             store.remove(copy);
             --untitledCount_;
+            continue;
+        case DocumentPrompts::RecoveryAnswer::later:
+            --untitledCount_; // kept, to be offered at the next start
             continue;
         }
         // Opens locked: the sheet asks for the password the document had.

@@ -21,10 +21,16 @@ public:
 
     const QString& folder() const { return folder_; }
 
-    // The copy for the document saved at `documentPath` (one per document file), and a new
-    // name for the copy of a document that was never saved.
+    // The copy for the document saved at `documentPath`, and a new name for the copy of a
+    // document that was never saved.
     QString copyFor(const QString& documentPath) const;
     QString newUntitledCopy() const;
+    // A name beside copyFor, for a window whose document already has a copy there that it did
+    // not write (an earlier session's, not yet restored or discarded): never written over.
+    QString besideCopyFor(const QString& documentPath) const;
+    // The copies kept of the document at `documentPath` (copyFor's and those beside it), oldest
+    // first.
+    QStringList copiesFor(const QString& documentPath) const;
 
     // Writes the copy, creating the folder (0700) first. Throws FileError when it cannot: a
     // folder that is not the user's own, or a link, is refused.
@@ -34,12 +40,17 @@ public:
 
     // The copies of never-saved documents that no running editor is keeping (left by one that
     // ended), oldest first. Asked at the start, before this editor keeps copies of its own.
+    // Like copiesFor, it lists only from a folder that writing would accept (a real folder of the
+    // user's own that nobody else may write to), and only the user's own regular files.
     QStringList abandonedUntitledCopies() const;
 
     // When a copy was written; invalid when there is none.
     static QDateTime writtenAt(const QString& copy);
 
 private:
+    // What the copies of one document are named after: a digest of its path.
+    static QString nameOfCopiesFor(const QString& documentPath);
+
     QString folder_;
 };
 

@@ -119,6 +119,8 @@ inline constexpr const char* unsavedChangesDetail =
     QT_TRANSLATE_NOOP("Veilnote", "unsaved changes detail");
 inline constexpr const char* unsavedChangesFound =
     QT_TRANSLATE_NOOP("Veilnote", "unsaved changes found");
+inline constexpr const char* unsavedChangesOtherPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes under another password %1");
 inline constexpr const char* loadingProgress = QT_TRANSLATE_NOOP("Veilnote", "loading progress");
 inline constexpr const char* newPassword = QT_TRANSLATE_NOOP("Veilnote", "new password");
 inline constexpr const char* chooseFileToEncrypt =

@@ -24,7 +24,12 @@ public:
         saveElsewhere,
         cancel,
     };
-    enum class RecoveryAnswer { restore, discard };
+    enum class RecoveryAnswer {
+        restore,
+        discard,
+        later, // no answer (the question was closed, by the lock say): the copy stays, to be
+               // offered again
+    };
     // Whether the file changed on disk still opens with the document's password.
     enum class PasswordOnDisk {
         same,
@@ -55,6 +60,10 @@ public:
     // Unsaved changes to a document, kept by an editor that ended, were found.
     virtual RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
                                       const QDateTime& writtenAt) = 0;
+    // Unsaved changes were found that were kept under another password than the document has
+    // now (changed since): the password they open with; nothing keeps them for later.
+    virtual std::optional<QString> askRecoveryPassword(QWidget* parent, const QString& documentName,
+                                                       const QDateTime& writtenAt) = 0;
     // The document's key asks for far more memory or time than Veilnote's own (key_cost.h):
     // whether to derive it anyway. No is the answer unless the user says yes.
     virtual bool allowCostlyKey(QWidget* parent, const QString& documentName,
@@ -78,6 +87,8 @@ public:
     std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
     RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,
                               const QDateTime& writtenAt) override;
+    std::optional<QString> askRecoveryPassword(QWidget* parent, const QString& documentName,
+                                               const QDateTime& writtenAt) override;
     bool allowCostlyKey(QWidget* parent, const QString& documentName, const KeyCost& cost) override;
     bool confirmReload(QWidget* parent, const QString& documentName) override;
     void showError(QWidget* parent, const QString& message, const QString& detail) override;

@@ -132,6 +132,11 @@ private:
     void presentFirstSheet();
     // After the password: unsaved changes of an earlier session to this document, if any.
     void offerRecovery();
+    void offerNextCopy();
+    // Reads a copy under `password` (on a worker) and offers it.
+    void offerCopy(const QString& copy, const QString& password);
+    // Asks whether to restore the text found in a copy; true when it was restored.
+    bool offerFound(const QString& copy, QString found);
     void updateTitle();
     void updatePosition();
     void applySettings();
@@ -160,6 +165,7 @@ private:
     WorkTicket fileWork_;
     RecoveryCopy* recovery_;
     bool recoveryOffered_ = false;
+    QStringList copiesToOffer_;
     bool restored_ = false;
     EditorSettings* settings_ = nullptr;
     int zoom_ = 0;                   // without settings

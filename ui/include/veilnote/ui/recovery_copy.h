@@ -31,8 +31,9 @@ public:
     RecoveryCopy(DocumentModel& model, RecoveryStore store, QObject* parent = nullptr);
     ~RecoveryCopy() override;
 
-    // Where the copy is kept: the copy of the document saved at that path, or (empty) one of
-    // a never-saved document's own. A copy kept elsewhere before moves along.
+    // Where the copy is kept: the copy of the document saved at that path (beside it, when an
+    // earlier session's copy is there), or (empty) one of a never-saved document's own. A copy
+    // kept elsewhere before moves along.
     void setDocumentPath(const QString& path);
     // Takes over a copy left by an editor that ended (a never-saved document restored).
     void adopt(const QString& copy);
