@@ -38,8 +38,12 @@ ChunkBuffer chunkBuffer(std::size_t size) {
 }
 
 // Chunks are read and written a batch at a time: few calls into the streams, and enough chunks
-// to share between two threads.
+// to share between two threads. (Fuzzing builds take a few, so that inputs cross batches.)
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr std::size_t batchChunks = 4;
+#else
 constexpr std::size_t batchChunks = 64;
+#endif
 
 // Two ciphers under the payload key, so that a batch's chunks are sealed or opened by the calling
 // thread and a helper thread at once: chunks are independent of each other.
@@ -102,7 +106,9 @@ void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& out
     output.put(tag.data(), tag.size());
 
     ChunkWorkers workers(payloadKey, CipherDirection::encrypt);
-    const ChunkBuffer plain = chunkBuffer(batchChunks * strong::chunkSize);
+    // No more than the payload needs: a short one takes no batch's worth of memory to wipe.
+    const ChunkBuffer plain = chunkBuffer(static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(length, 1, batchChunks * strong::chunkSize)));
     std::uint64_t left = length;
     std::uint64_t first = 0; // the batch's first chunk
     do {
@@ -176,13 +182,25 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
     // A chunk is the last one when the input ends within it or right after it; one byte read
     // ahead of a full batch tells which, and starts the next batch when there is one.
     ChunkWorkers workers(payloadKey, CipherDirection::decrypt);
+    // The buffers grow with the input, from two chunks' worth to a batch's: a short payload (a
+    // note of a few lines, a fuzzer's input) takes no batch's worth of memory to wipe.
     constexpr std::size_t batchBytes = batchChunks * strong::storedChunkSize;
-    const auto stored = std::make_unique_for_overwrite<unsigned char[]>(batchBytes);
-    const ChunkBuffer plain = chunkBuffer(batchChunks * strong::chunkSize);
-    std::size_t have = readUpTo(input, stored.get(), batchBytes);
+    std::size_t capacity = 2 * strong::storedChunkSize;
+    auto stored = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    std::size_t have = readUpTo(input, stored.get(), capacity);
+    while (have == capacity && capacity < batchBytes) {
+        const std::size_t grown = std::min(batchBytes, capacity * 4);
+        auto larger = std::make_unique_for_overwrite<unsigned char[]>(grown);
+        std::copy_n(stored.get(), have, larger.get());
+        stored = std::move(larger);
+        capacity = grown;
+        have += readUpTo(input, stored.get() + have, capacity - have);
+    }
+    const ChunkBuffer plain = chunkBuffer((capacity + strong::storedChunkSize - 1) /
+                                          strong::storedChunkSize * strong::chunkSize);
     for (std::uint64_t first = 0;; first += batchChunks) {
         unsigned char ahead = 0;
-        const bool lastBatch = have < batchBytes || readUpTo(input, &ahead, 1) == 0;
+        const bool lastBatch = have < capacity || readUpTo(input, &ahead, 1) == 0;
         // Whole stored chunks, and what is left after them (the last chunk, cut short or not).
         const std::size_t chunks = std::max<std::size_t>(1, (have + strong::storedChunkSize - 1) /
                                                                 strong::storedChunkSize);
@@ -216,7 +234,7 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
             return statusOk;
         }
         stored[0] = ahead;
-        have = 1 + readUpTo(input, stored.get() + 1, batchBytes - 1);
+        have = 1 + readUpTo(input, stored.get() + 1, capacity - 1);
     }
 }
 

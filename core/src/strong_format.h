@@ -30,7 +30,13 @@ inline constexpr std::size_t signedSize = 44; // the header bytes the tag covers
 inline constexpr std::size_t headerSize = signedSize + tagSize;
 inline constexpr std::size_t keySize = 32;
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds only: chunks of a few hundred bytes, so that every execution can take many of
+// them, and whole batches, in microseconds.
+inline constexpr std::size_t chunkSize = 256;
+#else
 inline constexpr std::size_t chunkSize = 65536;
+#endif
 inline constexpr std::size_t chunkTagSize = 16;
 inline constexpr std::size_t storedChunkSize = chunkSize + chunkTagSize;
 inline constexpr std::size_t chunkNonceSize = 12;

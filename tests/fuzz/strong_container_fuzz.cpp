@@ -7,7 +7,8 @@
 //
 // Input: records, each a kind byte, then
 //   kind & 3 == 0  a sealed chunk: its number (one byte), its size (two bytes, little-endian;
-//                  65535 means a full chunk), flagged as the last when kind & 4
+//                  anything above a chunk's size means a full chunk), flagged as the last when
+//                  kind & 4
 //   kind & 3 == 1  raw bytes: a count byte, then that many bytes (damage, truncated tags)
 //   otherwise      the end of the records
 #include "strong_format.h"
@@ -115,6 +116,24 @@ std::string sealChunk(unsigned index, bool last, const std::string& plain) {
     return out;
 }
 
+// The payload of chunk `index`: byte i is index * 31 + i. Made once per index, since a loop over
+// 64 KiB per chunk in every execution is most of what an instrumented build would spend.
+const std::string& chunkPattern(unsigned index) {
+    static std::array<std::string, 256> patterns;
+    std::string& pattern = patterns[index & 255];
+    if (pattern.empty()) {
+        std::string period(256, '\0');
+        for (unsigned i = 0; i < period.size(); ++i) {
+            period[i] = static_cast<char>(index * 31 + i);
+        }
+        pattern.reserve(strong::chunkSize);
+        while (pattern.size() < strong::chunkSize) {
+            pattern += period;
+        }
+    }
+    return pattern;
+}
+
 struct Sink final : veilnote::PayloadSink {
     std::string bytes;
     void write(const unsigned char* data, std::size_t size) override {
@@ -137,14 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const unsigned index = data[at];
             unsigned length = data[at + 1] | (unsigned(data[at + 2]) << 8);
             at += 3;
-            if (length == 0xFFFF) {
-                length = strong::chunkSize;
-            }
+            length = std::min<unsigned>(length, strong::chunkSize);
             const bool last = (kind & 4) != 0;
-            std::string plain(length, '\0');
-            for (unsigned i = 0; i < length; ++i) {
-                plain[i] = static_cast<char>(index * 31 + i);
-            }
+            const std::string plain = chunkPattern(index).substr(0, length);
             container += sealChunk(index, last, plain);
             // In order, full unless the last, the last flagged and not empty unless alone.
             wellFormed = wellFormed && !ended && index == chunks &&
@@ -161,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             break;
         }
-        if (chunks > 8) {
-            break; // enough to reorder; more would only cost time
+        if (chunks > 16) {
+            break; // enough to reorder and to cross batches; more would only cost time
         }
     }
     wellFormed = wellFormed && ended;
