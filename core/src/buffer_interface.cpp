@@ -213,6 +213,10 @@ extern "C" void heldKeyCost(const HeldKey* key, uint32_t* memoryKiB, uint32_t* p
     *lanes = key->cost.lanes;
 }
 
+extern "C" const char* heldKeyPassword(const HeldKey* key) {
+    return key != nullptr ? key->password() : nullptr;
+}
+
 extern "C" void releaseHeldKey(HeldKey* key) {
     const std::unique_ptr<HeldKey> owned(key);
 }

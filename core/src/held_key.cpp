@@ -7,13 +7,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
-HeldKey::HeldKey(const veilnote::strong::Salt& keySalt, const veilnote::StrongFormat& keyCost)
+HeldKey::HeldKey(const veilnote::strong::Salt& keySalt, const veilnote::StrongFormat& keyCost,
+                 std::string_view keyPassword)
     : salt(keySalt), cost(keyCost) {
     const long size = sysconf(_SC_PAGESIZE);
-    pageSize_ = size > 0 ? static_cast<std::size_t>(size) : 4096;
+    const std::size_t page = size > 0 ? static_cast<std::size_t>(size) : 4096;
+    // One page, unless the password is longer than most of one.
+    const std::size_t wanted = sizeof(veilnote::strong::Key) + keyPassword.size() + 1;
+    pageSize_ = (wanted + page - 1) / page * page;
     page_ = mmap(nullptr, pageSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page_ == MAP_FAILED) {
         throw std::bad_alloc();
@@ -23,6 +28,9 @@ HeldKey::HeldKey(const veilnote::strong::Salt& keySalt, const veilnote::StrongFo
     locked_ = mlock(page_, pageSize_) == 0;
     (void)madvise(page_, pageSize_, MADV_DONTDUMP);
     key_ = std::construct_at(static_cast<veilnote::strong::Key*>(page_));
+    password_ = static_cast<char*>(page_) + sizeof(veilnote::strong::Key);
+    std::copy(keyPassword.begin(), keyPassword.end(), password_);
+    password_[keyPassword.size()] = '\0';
 }
 
 HeldKey::~HeldKey() {
@@ -38,7 +46,7 @@ namespace veilnote::strong {
 
 std::unique_ptr<HeldKey> holdKey(std::string_view password, const Salt& salt,
                                  const StrongFormat& cost) {
-    auto held = std::make_unique<HeldKey>(salt, cost);
+    auto held = std::make_unique<HeldKey>(salt, cost, password);
     deriveKey(password, salt, cost, held->key());
     return held;
 }

@@ -59,7 +59,7 @@ std::optional<std::function<PasswordAttempt()>> PasswordSheetLogic::beginNew() {
     // key: finish says why.
     const VeilnoteDocument value = document_.get();
     const bool refused = password.isEmpty() || (!changing_ && !value.cipher.isEmpty()) ||
-                         (changing_ && value.password.isEmpty());
+                         (changing_ && !value.hasPassword());
     return [refused, password = password, format = format, codec = codec_] {
         PasswordAttempt attempt;
         if (refused) {

@@ -61,7 +61,7 @@ VeilnoteDocument VeilnoteDocument::fromFileContents(QByteArray contents) {
 }
 
 QByteArray VeilnoteDocument::fileContents(const SecretCodec& codec) const {
-    if (password.isEmpty()) {
+    if (!hasPassword()) {
         return cipher;
     }
     const Utf8Secret text(plain);
@@ -100,8 +100,8 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
     }
     QString text = decodeText(plaintext.data(), plaintext.size());
     plain = std::move(text);
-    password = newPassword;
     key = std::move(opened);
+    password = key ? QString() : newPassword; // a version 6 key holds its own
 }
 
 void VeilnoteDocument::setPassword(const QString& newPassword, const DocumentFormat& newFormat,
@@ -113,7 +113,7 @@ void VeilnoteDocument::setPassword(const QString& newPassword, const DocumentFor
 void VeilnoteDocument::setPasswordAndKey(const QString& newPassword, DocumentKey newKey) {
     checkNewPassword(newPassword);
     key = std::move(newKey);
-    password = newPassword;
+    password = key ? QString() : newPassword;
 }
 
 void VeilnoteDocument::checkNewPassword(const QString& newPassword) const {
@@ -131,7 +131,7 @@ bool VeilnoteDocument::changePassword(const QString& newPassword, const SecretCo
 
 bool VeilnoteDocument::changePassword(const QString& newPassword, const DocumentFormat& newFormat,
                                       const SecretCodec& codec) {
-    if (password.isEmpty()) {
+    if (!hasPassword()) {
         return false;
     }
     if (newPassword.isEmpty()) {
@@ -142,19 +142,19 @@ bool VeilnoteDocument::changePassword(const QString& newPassword, const Document
 }
 
 bool VeilnoteDocument::changePasswordAndKey(const QString& newPassword, DocumentKey newKey) {
-    if (password.isEmpty()) {
+    if (!hasPassword()) {
         return false;
     }
     if (newPassword.isEmpty()) {
         throw VeilnoteError(VeilnoteError::emptyPassword);
     }
     key = std::move(newKey);
-    password = newPassword;
+    password = key ? QString() : newPassword;
     return true;
 }
 
 bool VeilnoteDocument::lock(const SecretCodec& codec) {
-    if (password.isEmpty()) {
+    if (!hasPassword()) {
         return false;
     }
     cipher = fileContents(codec);
@@ -162,6 +162,13 @@ bool VeilnoteDocument::lock(const SecretCodec& codec) {
     password = QString();
     key.reset();
     return true;
+}
+
+QString VeilnoteDocument::passwordText() const {
+    if (!password.isEmpty() || key == nullptr) {
+        return password;
+    }
+    return QString::fromUtf8(heldKeyPassword(key.get()));
 }
 
 DocumentFormat VeilnoteDocument::format() const {
@@ -178,9 +185,9 @@ DocumentFormat VeilnoteDocument::format() const {
 
 DocumentState VeilnoteDocument::state() const {
     if (cipher.isEmpty()) {
-        return password.isEmpty() ? DocumentState::newDocument : DocumentState::newWithPassword;
+        return hasPassword() ? DocumentState::newWithPassword : DocumentState::newDocument;
     }
-    return password.isEmpty() ? DocumentState::locked : DocumentState::unlocked;
+    return hasPassword() ? DocumentState::unlocked : DocumentState::locked;
 }
 
 } // namespace veilnote

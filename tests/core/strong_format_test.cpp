@@ -449,6 +449,7 @@ TEST(HeldKey, OpeningKeepsTheKeyOfVersion6Only) {
     ASSERT_EQ(openKeeping(strong, password, plain, kept), statusOk);
     EXPECT_EQ(plain.bytes(), "strong text");
     ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(heldKeyPassword(kept.get()), password.c_str()) << "kept beside the key";
     // The key kept writes what opens under the password, with the salt and cost read.
     Block again;
     sealWith(kept.get(), "edited", again);
@@ -500,13 +501,18 @@ TEST(HeldKey, LivesInMemoryLockedAndLeftOutOfDumps) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers make mlock do nothing; the release build checks this";
 #endif
-    const int before = lockedUndumpedMappings();
-    OwnedKey key = keyFor(password);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(lockedUndumpedMappings(), before + 1)
-        << "the key is not locked (is RLIMIT_MEMLOCK below a page?)";
-    key.reset();
-    EXPECT_EQ(lockedUndumpedMappings(), before);
+    // The key with its password, a short one and one longer than a page.
+    for (const std::string& secret : {password, std::string(6000, 'p')}) {
+        const int before = lockedUndumpedMappings();
+        OwnedKey key = keyFor(secret);
+        ASSERT_NE(key, nullptr);
+        EXPECT_STREQ(heldKeyPassword(key.get()), secret.c_str());
+        EXPECT_EQ(lockedUndumpedMappings(), before + 1)
+            << "the key is not locked (is RLIMIT_MEMLOCK below a page?)";
+        key.reset();
+        EXPECT_EQ(lockedUndumpedMappings(), before);
+    }
+    EXPECT_EQ(heldKeyPassword(nullptr), nullptr);
 }
 
 } // namespace

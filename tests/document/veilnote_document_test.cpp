@@ -296,6 +296,10 @@ TEST(StrongDocument, KeepsItsFormatThroughSaveOpenAndLock) {
     EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße"));
     EXPECT_EQ(reopened.format(), DocumentFormat(cheap));
     ASSERT_NE(reopened.key, nullptr);
+    // Its password is known, and kept with the key alone.
+    EXPECT_EQ(reopened.state(), DocumentState::unlocked);
+    EXPECT_TRUE(reopened.password.isEmpty());
+    EXPECT_EQ(reopened.passwordText(), QStringLiteral("pw"));
     reopened.plain += "!";
     const QByteArray saved = reopened.fileContents();
     EXPECT_EQ(saltAndCost(saved), saltAndCost(first)) << "opened and saved again, same key";
@@ -304,6 +308,8 @@ TEST(StrongDocument, KeepsItsFormatThroughSaveOpenAndLock) {
     ASSERT_TRUE(reopened.lock());
     EXPECT_EQ(reopened.cipher.at(0), 6);
     EXPECT_EQ(reopened.key, nullptr);
+    EXPECT_EQ(reopened.state(), DocumentState::locked);
+    EXPECT_TRUE(reopened.passwordText().isEmpty());
     reopened.decrypt("pw");
     EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße!"));
 }

@@ -184,8 +184,9 @@ private slots:
         return {std::move(masked), mask};
     }
 
-    // An unlocked document of the stronger format holds its key so that saving derives none;
-    // Lock wipes it, with the text and the password.
+    // An unlocked document of the stronger format holds its key so that saving derives none,
+    // and its password beside the key in the same locked page, nowhere else; Lock wipes both,
+    // with the text.
     void theStrongerFormatsKeyGoesWithTheLock() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         QSKIP("needs a build without sanitizers");
@@ -208,6 +209,11 @@ private slots:
         QCOMPARE(file.at(0), char{6});
         const test::MaskedSecret key = strongKeyOf(password, file);
         QVERIFY2(key.countCopies().utf8 >= 1, "the scan finds the key the document holds");
+        settle();
+        const auto held = password.countCopies();
+        qInfo("unlocked password: %zu UTF-8, %zu UTF-16", held.utf8, held.utf16);
+        QCOMPARE(held.utf16, std::size_t{0}); // no QString of it
+        QCOMPARE(held.utf8, std::size_t{1});  // the one beside the key
 
         app.lockAll();
         QVERIFY(window->isLocked());

@@ -135,7 +135,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
             unlock_->setEnabled(false);
         }
         // A save that asked for the password first goes on once there is one.
-        if (saveAfterPassword_ && !model_->document().password.isEmpty()) {
+        if (saveAfterPassword_ && model_->hasPassword()) {
             QMetaObject::invokeMethod(this, &DocumentWindow::save, Qt::QueuedConnection);
         }
         saveAfterPassword_ = false;

@@ -76,10 +76,10 @@ bool DocumentWindow::save() {
 }
 
 std::optional<DocumentPrompts::PasswordOnDisk> DocumentWindow::passwordOnDisk() {
-    const QString password = model_->password();
-    if (password.isEmpty()) {
+    if (!model_->hasPassword()) {
         return DocumentPrompts::PasswordOnDisk::locked; // the text is sealed
     }
+    const QString password = model_->password();
     std::optional<DocumentPrompts::PasswordOnDisk> answer;
     waitForFileWork(
         keys::checkingFileOnDisk,
@@ -185,7 +185,7 @@ bool DocumentWindow::saveAs() {
 // A document without a password is never written (it would be an empty file that opens under
 // no password): the sheet asks for one first, and the save goes on once it has one.
 bool DocumentWindow::needsPasswordFirst() {
-    if (model_->password().isEmpty() && model_->document().state() == DocumentState::newDocument) {
+    if (!model_->hasPassword() && model_->document().state() == DocumentState::newDocument) {
         saveAfterPassword_ = content_->offerNewPassword();
         return true;
     }

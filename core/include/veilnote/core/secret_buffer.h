@@ -15,13 +15,15 @@
  *   encryptToBufferWithKey        plaintext + key   -> new version 6 container block, or NULL
  *   decryptFromBufferKeepingKey   as decryptFromBuffer, also giving a version 6 container's key
  *   heldKeyCost                   the cost a key was derived at
+ *   heldKeyPassword               the password it was derived from, in its locked memory
  *   releaseHeldKey                wipes and frees a key
  *
- * The functions copy nothing they are given beyond the call, keep no state and may be called from
- * any thread (a HeldKey may be used by several threads at once; it does not change). A non-NULL
- * result is a block from malloc() holding exactly the result bytes (no terminator); the caller
- * copies it and releases it with free(). No exception and no message text ever leaves these
- * functions: the caller chooses what to show from the status.
+ * The functions copy nothing they are given beyond the call (but a key, which keeps its password
+ * in its own locked memory), keep no state and may be called from any thread (a HeldKey may be used
+ * by several threads at once; it does not change). A non-NULL result is a block from malloc()
+ * holding exactly the result bytes (no terminator); the caller copies it and releases it with
+ * free(). No exception and no message text ever leaves these functions: the caller chooses what to
+ * show from the status.
  *
  * Calling contract:
  *   - data is never NULL, also for an empty buffer (pass a valid address with length 0);
@@ -70,8 +72,9 @@ unsigned char* decryptFromBuffer(const unsigned char* data, size_t length, const
                                  int32_t* status, size_t* outLength);
 
 /*
- * K of a version 6 container with the salt and cost it was derived at. It sits in memory locked
- * against swapping and left out of core dumps, and is wiped by releaseHeldKey.
+ * K of a version 6 container with the salt and cost it was derived at, and the password it was
+ * derived from. They sit in memory locked against swapping and left out of core dumps, and are
+ * wiped by releaseHeldKey.
  */
 /* NOLINTNEXTLINE(modernize-use-using): C has no alias declarations. */
 typedef struct HeldKey HeldKey;
@@ -99,6 +102,12 @@ unsigned char* encryptToBufferWithKey(const unsigned char* data, size_t length, 
 unsigned char* decryptFromBufferKeepingKey(const unsigned char* data, size_t length,
                                            const char* password, int32_t* status, size_t* outLength,
                                            HeldKey** key);
+
+/*
+ * The password a key was derived from, zero-terminated, in the key's locked memory: valid until
+ * releaseHeldKey. NULL for NULL.
+ */
+const char* heldKeyPassword(const HeldKey* key);
 
 /* The cost a key was derived at, as the containers written with it say. */
 void heldKeyCost(const HeldKey* key, uint32_t* memoryKiB, uint32_t* passes, uint32_t* lanes);

@@ -53,12 +53,21 @@ public:
 
 // A value: copies share their data until one of them changes.
 struct VeilnoteDocument {
-    QString plain;     // the text; empty until decrypt succeeds on a document read from disk
-    QString password;  // empty while no password is known
+    QString plain; // the text; empty until decrypt succeeds on a document read from disk
+    // The password of a version 5 document while it is known. A version 6 document keeps its
+    // password with its key, in locked memory, and leaves this empty: see hasPassword and
+    // passwordText.
+    QString password;
     QByteArray cipher; // the bytes as read; never changed by writing
     // While the password of a version 6 document is known: its key, so that writing derives
     // nothing.
     DocumentKey key;
+
+    // Whether the password is known (in `password`, or with the key).
+    bool hasPassword() const { return !password.isEmpty() || key != nullptr; }
+    // The password as text, made for the moment it is needed (checking a file with it), from the
+    // key's locked memory for a version 6 document; empty while none is known.
+    QString passwordText() const;
 
     // The format writing uses while the password is known, read off the key: the one cipher was
     // opened in, or the one the password was given with. A document keeps it when saved.

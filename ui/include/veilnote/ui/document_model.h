@@ -28,8 +28,10 @@ public:
     // The whole value, with `plain` taken from the text store.
     VeilnoteDocument document() const;
     QString plain() const;
-    // The password alone, without a copy of the text.
-    const QString& password() const { return stored_.password; }
+    // The password alone, without a copy of the text; made for the moment it is needed (a
+    // version 6 document keeps it in locked memory). Empty while none is known.
+    QString password() const { return stored_.passwordText(); }
+    bool hasPassword() const { return stored_.hasPassword(); }
 
     // Stores a whole value, as a binding write does; marks the document edited.
     void store(VeilnoteDocument document);
