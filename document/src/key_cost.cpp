@@ -4,6 +4,7 @@
 #include "veilnote/os/system_memory.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace veilnote {
 namespace {
@@ -14,7 +15,7 @@ constexpr double kibPassesPerSecond = 262144.0 * 3;
 
 std::uint32_t estimatedSeconds(const StrongFormat& cost) {
     const double seconds = static_cast<double>(cost.memoryKiB) * cost.passes / kibPassesPerSecond;
-    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(seconds + 0.5));
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(seconds)));
 }
 
 } // namespace

@@ -253,7 +253,7 @@ TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
 // text, unaltered), and the run fails loudly. Near the start and megabytes into the file.
 TEST_F(Cli, AContainerChangedBetweenThePassesLetsNothingAlteredOut) {
     QByteArray text;
-    for (int line = 0; text.size() < 6 * 1024 * 1024; ++line) {
+    for (int line = 0; text.size() < qsizetype{6} * 1024 * 1024; ++line) {
         text += QByteArray("LINE-") + QByteArray::number(line).rightJustified(7, '0') + '\n';
     }
     put("big.txt", text);

@@ -54,7 +54,7 @@ TEST_P(EverySignal, RemovesTheTemporariesAndEndsAsTheSignalWould) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(entries(), std::vector<std::string>{}) << strsignal(signal);
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << sigabbrev_np(signal);
 }
 
 // The program's own faults are the sanitizers' to report where they run.

@@ -241,7 +241,7 @@ void DocumentWindow::offerCopy(const QString& copy, const QString& password) {
         [copy, password] {
             return openDocumentFile(copy, largestEditorFile, password, CostlyKeys::refused);
         },
-        [this, copy, password](OpenedFile found) {
+        [this, copy, password](const OpenedFile& found) {
             const bool underAnother = password != model_->password();
             if (found.kind == OpenedFile::refused && !underAnother) {
                 // Kept under the password the document had then: never written over, offered
