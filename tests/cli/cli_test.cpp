@@ -1,5 +1,6 @@
 // veilnote-cli as scripts use it: command lines, files, exit codes and messages, and as an
 // attacker or an unlucky user would use it.
+#include "costly_container.h"
 #include "qt_containers.h"
 #include "veilnote/document/document_file.h"
 
@@ -762,26 +763,12 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
     }
 }
 
-// A version 6 header asking for this cost, and a chunk that opens under no password.
-QByteArray strongContainer(std::uint8_t lanes, std::uint32_t memoryKiB, std::uint32_t passes) {
-    QByteArray bytes(76 + 80, '\x5a');
-    bytes[0] = 6;
-    bytes[1] = 'V';
-    bytes[2] = 1;
-    bytes[3] = static_cast<char>(lanes);
-    for (int i = 0; i < 4; ++i) {
-        bytes[4 + i] = static_cast<char>(memoryKiB >> (8 * i));
-        bytes[8 + i] = static_cast<char>(passes >> (8 * i));
-    }
-    return bytes;
-}
-
 // Another user's file asks for 4 GiB and 16 passes: minutes of work and most of the memory.
 // Without --allow-cost nothing is derived, before the password is even asked for; with it, the
 // key is derived (a cheap one here, above the usual passes) and the file judged as any other.
 TEST_F(Cli, AKeyAskingFarMoreThanVeilnoteWritesIsDerivedOnlyWhenAllowed) {
-    put("hostile.vnote", strongContainer(16, 4u << 20, 16));
-    put("cheap.sdat", strongContainer(1, 64, 13));
+    put("hostile.vnote", test::mostCostlyContainer());
+    put("cheap.sdat", test::containerAsking(1, 64, 13));
     const QStringList before = files();
     for (const QStringList& arguments :
          {QStringList{"show", "hostile.vnote"}, QStringList{"passwd", "hostile.vnote"},

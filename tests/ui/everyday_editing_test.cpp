@@ -1,6 +1,7 @@
 // The everyday tools of the editor in real windows: shortcuts, find and replace, go to line,
 // the position in the status bar, settings that persist, recent files, the Type menu, changing
 // the password, a file changed by another program, and logging out with unsaved changes.
+#include "costly_container.h"
 #include "editor_fixture.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
@@ -592,10 +593,7 @@ private slots:
         prompts_.changedAnswer = Answer::cancel;
         QVERIFY(!window->save());
         // A file whose key would take minutes to make is not checked: no telling.
-        QByteArray costly(76 + 80, '\x5a');
-        const char header[] = {6, 'V', 1, 16, 0, 0, 0x40, 0, 16, 0, 0, 0};
-        costly.replace(0, qsizetype{sizeof header}, QByteArray(header, sizeof header));
-        writeFileAtomically(file, costly);
+        writeFileAtomically(file, test::mostCostlyContainer());
         QVERIFY(!window->save());
         app_->lockAll();
         QVERIFY(!window->save());

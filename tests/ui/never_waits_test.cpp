@@ -2,6 +2,7 @@
 // with a window manager: keys typed while a password is checked land in the text, a lock comes
 // at once whatever a worker is doing, and files that would hold the reader up (a pipe, a key that
 // asks for minutes) do not.
+#include "costly_container.h"
 #include "editor_fixture.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/ui/background_work.h"
@@ -208,10 +209,7 @@ private slots:
         QCOMPARE(prompts_.errors.size(), 1);
         QVERIFY(prompts_.errors.front().contains(QStringLiteral("not a regular file")));
 
-        // 4 GiB, 16 passes, 16 lanes: the most a reader takes.
-        QByteArray hostile(76 + 80, '\x5a');
-        const char header[] = {6, 'V', 1, 16, 0, 0, 0x40, 0, 16, 0, 0, 0};
-        hostile.replace(0, qsizetype{sizeof header}, QByteArray(header, sizeof header));
+        const QByteArray hostile = test::mostCostlyContainer();
         QFile planted(path(QStringLiteral("hostile.vnote")));
         QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(hostile) == hostile.size());
         planted.close();
