@@ -166,8 +166,9 @@ DocumentWindow::BusyScope::~BusyScope() {
 void DocumentWindow::lock() {
     // Whatever a worker is doing with the file is not wanted any more; a save waiting for its
     // check gives up, and the window locks as that save ends.
-    if (fileWork_.isRunning()) {
+    if (isWorkingOnFile()) {
         fileWork_.abandon();
+        saveWork_.abandon();
         statusBar()->clearMessage();
     }
     if (busy_ > 0) {

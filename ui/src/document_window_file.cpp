@@ -28,15 +28,15 @@ os::FileStamp DocumentWindow::stampAt(const QString& path) {
 template <class Work, class Done>
 bool DocumentWindow::waitForFileWork(const char* doing, Work work, Done done) {
     statusBar()->showMessage(localized(doing));
-    fileWork_ = startWork(this, std::move(work), std::move(done));
-    const bool delivered = fileWork_.wait();
+    saveWork_ = startWork(this, std::move(work), std::move(done));
+    const bool delivered = saveWork_.wait();
     statusBar()->clearMessage();
     return delivered;
 }
 
 bool DocumentWindow::save() {
     // One save at a time: a second one asked for while the first waits is no save of its own.
-    if (isWorkingOnFile()) {
+    if (saveWork_.isRunning()) {
         return false;
     }
     const BusyScope busy(*this);
@@ -160,7 +160,7 @@ bool DocumentWindow::takePasswordOnDisk() {
 }
 
 bool DocumentWindow::saveAs() {
-    if (isWorkingOnFile()) {
+    if (saveWork_.isRunning()) {
         return false;
     }
     const BusyScope busy(*this);
@@ -228,7 +228,7 @@ void DocumentWindow::offerRecovery() {
 }
 
 void DocumentWindow::offerNextCopy() {
-    if (copiesToOffer_.isEmpty() || isWorkingOnFile() || content_->isLocked()) {
+    if (copiesToOffer_.isEmpty() || fileWork_.isRunning() || content_->isLocked()) {
         copiesToOffer_.clear();
         return;
     }
@@ -336,7 +336,7 @@ void DocumentWindow::checkFileOnDisk() {
 // another program, veilnote-cli passwd say) the one the user gives for it. Unsaved edits are
 // thrown away only when the user says so, and Undo brings them back.
 void DocumentWindow::reloadFromDisk() {
-    if (isWorkingOnFile()) {
+    if (fileWork_.isRunning()) {
         return;
     }
     if (model_->isEdited()) {

@@ -73,7 +73,7 @@ public:
     bool isLocked() const;
     // Work on the window's file runs on a worker: checking it before a save, reloading it,
     // reading a recovery copy of it.
-    bool isWorkingOnFile() const { return fileWork_.isRunning(); }
+    bool isWorkingOnFile() const { return fileWork_.isRunning() || saveWork_.isRunning(); }
 
     void clearEditedState() override;
 
@@ -162,7 +162,8 @@ private:
     QMenu* recent_ = nullptr;
     FindBar* findBar_;
     QLabel* position_;
-    WorkTicket fileWork_;
+    WorkTicket fileWork_; // reloading, reading recovery copies
+    WorkTicket saveWork_; // what a save waits for: the check of the file on disk
     RecoveryCopy* recovery_;
     bool recoveryOffered_ = false;
     QStringList copiesToOffer_;
