@@ -570,10 +570,11 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
     }
 }
 
-// root changing (or saving) alice's private document leaves it alice's: she is not locked out.
 // A real file system without unnamed files (bindfs, FUSE), where the output is written under a
 // name beside its place: whatever signal ends veilnote-cli mid-decrypt, the plaintext written so
-// far goes with it.
+// far goes with it. FUSE hides a file removed while still open (".fuse_hidden…") until the
+// descriptor's release reaches it, which the kernel sends after the process has gone; so the
+// check waits for the folder to empty, and fails only if something stays.
 TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
         !QFile::exists(QStringLiteral("/dev/fuse"))) {
@@ -596,9 +597,14 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
             withPassword("pw", {"decrypt", "secret.bin.sdat", "-o", "fuse/out.txt"},
                          probed("VEILNOTE_PROBE_SIGNAL", QStringLiteral("sync:%1").arg(signal)));
         EXPECT_EQ(r.signal, signal) << sigabbrev_np(signal) << ": " << r.err.toStdString();
-        EXPECT_EQ(QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{})
-            << sigabbrev_np(signal);
+        const auto left = [&] {
+            return QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!left().isEmpty() && std::chrono::steady_clock::now() < giveUp) {
+            ::usleep(20'000);
+        }
+        EXPECT_EQ(left(), QStringList{}) << sigabbrev_np(signal);
     }
 }
 
@@ -626,6 +632,7 @@ TEST_F(Cli, PlaintextWrittenOverAnotherUsersFileBecomesTheWriters) {
     EXPECT_EQ(read("out"), "plaintext");
 }
 
+// root changing (or saving) alice's private document leaves it alice's: she is not locked out.
 TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act on another user's document";
