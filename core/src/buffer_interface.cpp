@@ -163,6 +163,9 @@ extern "C" unsigned char* decryptFromBufferKeepingKey(const unsigned char* data,
         std::unique_ptr<HeldKey> held;
         *status = decryptContainer(container, sink, std::string_view(password), false,
                                    key != nullptr ? &held : nullptr);
+        if (*status == statusDamaged) {
+            *outLength = sink.size(); // the payload that verified, itself wiped with the block
+        }
         if (*status != statusOk) {
             return nullptr;
         }

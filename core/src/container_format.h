@@ -1,14 +1,19 @@
 // Byte layout and parameters of the container, shared by the reader and the writer.
 #pragma once
 
+#include "veilnote/core/secret_stream.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace veilnote::format {
 
-inline constexpr std::uint8_t versionWritten = 0x05;
-inline constexpr std::uint8_t oldestReadable = 0x04;
-inline constexpr std::uint8_t newestReadable = 0x05;
+// The original format: written as version 5; version 4 (without padding) is still read. The
+// stronger format is version 6 (strong_format.h); the whole readable range is in secret_stream.h.
+inline constexpr std::uint8_t originalWritten = 0x05;
+inline constexpr std::uint8_t originalUnpadded = 0x04;
+inline constexpr std::uint8_t originalNewest = 0x05;
+static_assert(originalUnpadded == oldestReadableVersion);
 
 // The header: the version byte, then a reserved byte written as zero.
 inline constexpr std::size_t headerSize = 2;

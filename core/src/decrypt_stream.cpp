@@ -67,7 +67,7 @@ public:
             tail = avail - static_cast<std::size_t>(remaining_);
             std::size_t kept = tail;
             if (trailerFill_ + tail > format::digestSize) {
-                if (version_ != format::oldestReadable) {
+                if (version_ != format::originalUnpadded) {
                     return statusMismatch;
                 }
                 kept = format::digestSize - trailerFill_;
@@ -174,13 +174,13 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
         throw ContainerError(ContainerFault::unexpectedEnd);
     }
     const std::uint8_t version = header[0];
-    if (version < format::oldestReadable) {
+    if (version < oldestReadableVersion) {
         return statusTooOld;
     }
     if (version == strong::version) {
         return decryptStrongContainer(header[1], input, output, password, keep);
     }
-    if (version > format::newestReadable) {
+    if (version > format::originalNewest) {
         return statusTooNew;
     }
 
@@ -191,7 +191,7 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
 
     KeyMaterial keys;
     deriveKeyMaterial(password, salt, keys);
-    const int padding = version == format::oldestReadable ? 0 : 1;
+    const int padding = version == format::originalUnpadded ? 0 : 1;
     const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
     BodyReader body(version, output, sinkIsSlow);
 

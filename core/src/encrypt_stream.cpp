@@ -147,7 +147,7 @@ void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& target,
     }
     ByteSink& output = writeBehind ? *writeBehind : target;
 
-    const unsigned char header[format::headerSize] = {format::versionWritten, 0x00};
+    const unsigned char header[format::headerSize] = {format::originalWritten, 0x00};
     output.put(header, sizeof header);
 
     Salt salt{};

@@ -2,6 +2,7 @@
 // time, so that no byte goes out before its chunk's tag has been checked.
 #include "byte_io.h"
 #include "container_engine.h"
+#include "container_format.h"
 #include "held_key.h"
 #include "helper_threads.h"
 #include "strong_primitives.h"
@@ -225,7 +226,7 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
             output.write(plain.get(), payload);
         }
         if (good < chunks) {
-            return statusMismatch;
+            return statusDamaged; // the header verified: the password is right
         }
         if (lastBatch) {
             if (keep != nullptr) {
@@ -253,6 +254,11 @@ std::optional<ContainerHeader> describeContainer(const unsigned char* data, std:
         SignedHeader signedPart;
         std::copy_n(data, strong::signedSize, signedPart.bytes.begin());
         header.strong = signedPart.cost();
+    }
+    if (data[0] == strong::version) {
+        header.cutShort = size < strong::headerSize;
+    } else if (data[0] >= oldestReadableVersion && data[0] <= format::originalNewest) {
+        header.cutShort = size < format::headerSize + format::saltSize + format::blockSize;
     }
     return header;
 }

@@ -20,6 +20,7 @@
 namespace veilnote::strong {
 
 inline constexpr std::uint8_t version = 6;
+static_assert(version == newestReadableVersion);
 inline constexpr std::uint8_t family = 0x56;
 inline constexpr std::uint8_t suite = 1;
 

@@ -228,6 +228,20 @@ TEST(StrongFormat, TheBufferInterfaceReadsItToo) {
     }
 }
 
+// Damage past a verified header: the buffer interface gives no text, only how much checked out.
+TEST(StrongFormat, TheBufferInterfaceTellsHowMuchCheckedOutBeforeTheDamage) {
+    const std::string container = withByteFlipped(sealed(patterned(3 * chunk)), body + stored + 7);
+    std::int32_t status = statusMismatch;
+    std::size_t length = 0;
+    unsigned char* plain =
+        decryptFromBuffer(reinterpret_cast<const unsigned char*>(container.data()),
+                          container.size(), password.c_str(), &status, &length);
+    EXPECT_EQ(status, statusDamaged);
+    EXPECT_EQ(plain, nullptr);
+    EXPECT_EQ(length, chunk);
+    std::free(plain);
+}
+
 TEST(StrongFormat, AWrongPasswordIsAMismatch) {
     const Opened result = opened(sealed(patterned(10)), "pässwörd łódź 42");
     EXPECT_EQ(result.status, std::optional(statusMismatch));
@@ -258,29 +272,30 @@ TEST(StrongFormat, DamageIsRefusedAndNothingUnverifiedComesOut) {
         {"salt", flipped(20), statusMismatch},
         {"nonce", flipped(30), statusMismatch},
         {"header tag", flipped(50), statusMismatch},
-        {"first chunk's text", flipped(body + 10), statusMismatch},
-        {"first chunk's tag", flipped(body + stored - 1), statusMismatch},
-        {"last chunk's text", flipped(body + 2 * stored + 5), statusMismatch},
-        {"last chunk's tag", flipped(good.size() - 1), statusMismatch},
+        // From here the header verified: the password is right, the data damaged.
+        {"first chunk's text", flipped(body + 10), statusDamaged},
+        {"first chunk's tag", flipped(body + stored - 1), statusDamaged},
+        {"last chunk's text", flipped(body + 2 * stored + 5), statusDamaged},
+        {"last chunk's tag", flipped(good.size() - 1), statusDamaged},
         {"middle chunk removed", good.substr(0, body + stored) + good.substr(body + 2 * stored),
-         statusMismatch},
+         statusDamaged},
         {"chunks swapped",
          good.substr(0, body) + good.substr(body + stored, stored) + good.substr(body, stored) +
              good.substr(body + 2 * stored),
-         statusMismatch},
-        {"cut at a chunk's end", good.substr(0, body + 2 * stored), statusMismatch},
-        {"cut inside a chunk", good.substr(0, body + stored + 1000), statusMismatch},
-        {"cut inside a tag", good.substr(0, good.size() - 3), statusMismatch},
-        {"cut after the header", good.substr(0, body), statusMismatch},
+         statusDamaged},
+        {"cut at a chunk's end", good.substr(0, body + 2 * stored), statusDamaged},
+        {"cut inside a chunk", good.substr(0, body + stored + 1000), statusDamaged},
+        {"cut inside a tag", good.substr(0, good.size() - 3), statusDamaged},
+        {"cut after the header", good.substr(0, body), statusDamaged},
         {"cut inside the header", good.substr(0, 40), std::nullopt},
-        {"a byte appended", good + "x", statusMismatch},
-        {"a chunk appended", good + good.substr(body, stored), statusMismatch},
-        {"no chunk flagged last", reference.seal(payload, testCost, "no-last"), statusMismatch},
+        {"a byte appended", good + "x", statusDamaged},
+        {"a chunk appended", good + good.substr(body, stored), statusDamaged},
+        {"no chunk flagged last", reference.seal(payload, testCost, "no-last"), statusDamaged},
         {"the first chunk flagged last", reference.seal(payload, testCost, "early-last"),
-         statusMismatch},
+         statusDamaged},
         // Two full chunks, then an empty one flagged last: the payload's own prefix.
         {"an empty chunk after full ones",
-         reference.seal(patterned(2 * chunk), testCost, "empty-tail"), statusMismatch},
+         reference.seal(patterned(2 * chunk), testCost, "empty-tail"), statusDamaged},
     };
     for (const Row& row : rows) {
         const Opened result = opened(row.container);
@@ -314,7 +329,7 @@ TEST(StrongFormat, DamageInALaterBatchLetsOutExactlyTheChunksBeforeIt) {
     };
     for (const auto& row : rows) {
         const Opened result = opened(row.container);
-        EXPECT_EQ(result.status, std::optional(statusMismatch)) << row.name;
+        EXPECT_EQ(result.status, std::optional(statusDamaged)) << row.name;
         EXPECT_EQ(result.output.size(), row.chunksOut * chunk) << row.name;
         EXPECT_TRUE(payload.starts_with(result.output)) << row.name;
     }

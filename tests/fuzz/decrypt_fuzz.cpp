@@ -12,7 +12,7 @@ void check(const unsigned char* data, std::size_t size, const char* password) {
     std::int32_t status = statusMismatch;
     std::size_t length = 0;
     unsigned char* plain = decryptFromBuffer(data, size, password, &status, &length);
-    if (status < statusOk || status > statusError || (plain != nullptr) != (status == statusOk) ||
+    if (status < statusOk || status > statusDamaged || (plain != nullptr) != (status == statusOk) ||
         (plain != nullptr && length + 59 > size)) {
         std::abort();
     }

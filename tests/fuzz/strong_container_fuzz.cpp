@@ -208,6 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (plain != nullptr && std::string(reinterpret_cast<char*>(plain), length) != payload)) {
         fault("the buffer interface disagrees");
     }
+    if (bufferStatus != status) {
+        fault("the buffer and the stream interface disagree on the verdict");
+    }
+    // Past a header that verified, damage is told as such, with how much of the text checked out.
+    if (!wellFormed && (status != statusDamaged || length != sink.bytes.size())) {
+        fault("damage after a verified header is not reported with the intact length");
+    }
     std::free(plain);
     return 0;
 }

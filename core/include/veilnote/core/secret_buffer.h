@@ -50,8 +50,11 @@ typedef enum DecryptStatus {
     statusOk = 0,       /* accepted; the result holds the payload */
     statusMismatch = 1, /* lengths or digest do not check out: wrong password or damaged data */
     statusTooOld = 2,   /* container version below 4 */
-    statusTooNew = 3,   /* container version above 5 */
-    statusError = 4     /* the engine failed (malformed container, out of memory, ...) */
+    statusTooNew = 3,   /* a container version this one does not read (above 6), or no container */
+    statusError = 4,    /* the engine failed (malformed container, out of memory, ...) */
+    /* Version 6 only: its header verified, so the password is right, but what follows is damaged
+     * or cut short. *outLength receives how many payload bytes verified before the damage. */
+    statusDamaged = 5
 } DecryptStatus;
 
 /*
@@ -66,7 +69,8 @@ unsigned char* encryptToBuffer(const unsigned char* data, size_t length, const c
  * Decrypts the container of length bytes at data with password.
  * Returns NULL without writing anything when an argument is NULL. Otherwise stores a DecryptStatus
  * through status; on statusOk it also stores the plaintext length through outLength and returns the
- * plaintext (a valid block even when empty). Any other status returns NULL and leaves *outLength.
+ * plaintext (a valid block even when empty). Any other status returns NULL and leaves *outLength
+ * (statusDamaged: stores how much of the payload verified).
  */
 unsigned char* decryptFromBuffer(const unsigned char* data, size_t length, const char* password,
                                  int32_t* status, size_t* outLength);

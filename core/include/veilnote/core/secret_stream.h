@@ -83,11 +83,19 @@ struct StrongFormat {
 // header asking more is refused before anything is derived.
 bool readableCost(const StrongFormat& cost);
 
+// The versions this one reads: 4 and 5 (the original format) and 6 (the stronger one). A first
+// byte outside the range is no container it can open: another kind of file, or a later version.
+inline constexpr std::uint8_t oldestReadableVersion = 4;
+inline constexpr std::uint8_t newestReadableVersion = 6;
+
 // What the first bytes of a container say without a password: its version and, for the
 // stronger format, the cost its key was made at (also a cost no reader accepts, as it is).
 struct ContainerHeader {
     std::uint8_t version = 0;
     std::optional<StrongFormat> strong; // a whole version 6 header of this format and suite
+    // A readable version whose container ends before its header (and, for the original format,
+    // its first block) does: no password can open it.
+    bool cutShort = false;
 };
 // Enough of a container's start to describe it.
 inline constexpr std::size_t containerHeaderBytes = 76;
