@@ -5,12 +5,14 @@
 #include "usage.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/error_words.h"
 #include "veilnote/document/key_cost.h"
 #include "veilnote/document/password_sheet.h"
 #include "veilnote/document/regular_file.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/file_tool/file_tool.h"
+#include "veilnote/file_tool/outcome_words.h"
 #include "veilnote/os/process_hardening.h"
 #include "veilnote/os/system_memory.h"
 #include "veilnote/os/temporary_files.h"
@@ -54,8 +56,7 @@ private:
             }
             const auto first = askOnTerminal(localized(prompt) + QStringLiteral(": "));
             if (!first) {
-                fail(exitUsage, QStringLiteral("no terminal to ask for the password on; use "
-                                               "--password-file or --password-fd"));
+                fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli no terminal")));
             }
             if (twice) {
                 const auto second = askOnTerminal(localized(keys::repeat) + QStringLiteral(": "));
@@ -72,18 +73,19 @@ private:
     DescriptorPasswords descriptors_;
 };
 
+// An output in the way, said alike whenever it is found.
+constexpr const char* existsUseForce = QT_TRANSLATE_NOOP("Veilnote", "cli %1 exists use force");
+
 CostlyKeys costlyKeys(const Options& options) {
     return options.allowCost ? CostlyKeys::allowed : CostlyKeys::refused;
 }
 
 [[noreturn]] void failCostlyKey(const Options& options, const KeyCost& cost) {
     fail(exitCostlyKey,
-         options.input +
-             QStringLiteral(": its key asks for %1 GiB of memory and about %2 "
-                            "seconds to derive, far more than Veilnote writes; "
-                            "--allow-cost derives it anyway")
-                 .arg(QString::number(static_cast<double>(cost.memoryKiB) / 1048576.0, 'g', 3))
-                 .arg(cost.seconds));
+         localized(QT_TRANSLATE_NOOP("Veilnote", "cli costly key %1 %2 GiB %3 s"))
+             .arg(options.input)
+             .arg(QString::number(static_cast<double>(cost.memoryKiB) / 1048576.0, 'g', 3))
+             .arg(cost.seconds));
 }
 
 // The input must be a regular file, and a key to read it must not ask for more than is derived
@@ -91,10 +93,12 @@ CostlyKeys costlyKeys(const Options& options) {
 void checkInput(const Options& options) {
     const QFileInfo input(options.input);
     if (!input.exists()) {
-        fail(exitNoInput, options.input + QStringLiteral(": no such file"));
+        fail(exitNoInput,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 no such file")).arg(options.input));
     }
     if (!input.isFile()) {
-        fail(exitNoInput, options.input + QStringLiteral(": not a regular file"));
+        fail(exitNoInput, localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 not a regular file"))
+                              .arg(options.input));
     }
     if (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info") ||
         options.allowCost) {
@@ -128,7 +132,7 @@ QString outputFor(const Options& options) {
     // A device such as /dev/null or /dev/stdout is written to, never replaced.
     const QFileInfo target(output);
     if (target.exists() && (target.isFile() || target.isDir()) && !options.force) {
-        fail(exitCannotCreate, output + QStringLiteral(" exists; use --force to replace it"));
+        fail(exitCannotCreate, localized(existsUseForce).arg(output));
     }
     return output;
 }
@@ -141,25 +145,23 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
         return;
     case FileToolOutcome::wrongPassword:
     case FileToolOutcome::damaged:
-        fail(code, localized(keys::wrongPasswordOrDamaged));
+    case FileToolOutcome::dataDamaged:
     case FileToolOutcome::versionTooOld:
-        fail(code, localized(keys::versionTooOld));
     case FileToolOutcome::versionTooNew:
-        fail(code, localized(keys::versionTooNew));
+        fail(code, wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes));
     case FileToolOutcome::notText:
         fail(code, options.input + QStringLiteral(": ") + localized(keys::notText));
     case FileToolOutcome::inputUnreadable:
     case FileToolOutcome::inputChanged:
-        fail(code, options.input + QStringLiteral(": ") + outcome.detail);
+    case FileToolOutcome::outputUnwritable:
+    case FileToolOutcome::encryptionFailed:
+        fail(code, wordFileToolOutcome(outcome, options.input, output));
     case FileToolOutcome::outputIsInput:
         fail(code, localized(keys::outputIsInput));
     case FileToolOutcome::costlyKey:
         failCostlyKey(options, outcome.cost);
     case FileToolOutcome::outputExists:
-        fail(code, output + QStringLiteral(" exists; use --force to replace it"));
-    case FileToolOutcome::outputUnwritable:
-        fail(code, output + QStringLiteral(": ") + outcome.detail);
-    case FileToolOutcome::encryptionFailed:
+        fail(code, localized(existsUseForce).arg(output));
     case FileToolOutcome::cancelled:
         fail(code, localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail);
     }
@@ -172,9 +174,18 @@ DocumentFormat requestedFormat(const Options& options) {
 
 void runFileCommand(const Options& options) {
     checkInput(options);
-    const QString output = outputFor(options);
     const bool encrypt = options.command == QLatin1String("encrypt");
+    // Inputs are checked before outputs: a password file is read before the output is looked
+    // at. One typed on the terminal is asked only once the output is known to be free.
+    const bool typed = !options.passwordFile && !options.passwordFd;
+    QString output;
+    if (typed) {
+        output = outputFor(options);
+    }
     const QString password = Passwords().current(options, encrypt);
+    if (!typed) {
+        output = outputFor(options);
+    }
     if (encrypt && password.isEmpty()) {
         fail(exitPassword, localized(keys::emptyPassword));
     }
@@ -191,21 +202,31 @@ void runInfo(const Options& options) {
     checkInput(options);
     QFile input(options.input);
     if (const os::InputError error = openRegularFile(input, QIODevice::ReadOnly)) {
-        fail(exitNoInput,
-             options.input + QStringLiteral(": ") + QString::fromStdString(error.message()));
+        FileToolOutcome unreadable(Outcome::inputUnreadable,
+                                   QString::fromStdString(error.message()));
+        unreadable.inputError = error;
+        fail(exitNoInput, wordFileToolOutcome(unreadable, options.input, {}));
     }
     const QByteArray head = input.read(static_cast<qint64>(containerHeaderBytes));
     const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
                                           static_cast<std::size_t>(head.size()));
     if (!header) {
-        fail(exitWrongPassword, options.input + QStringLiteral(": empty, not a container"));
-    }
-    if (header->version == 6 && !header->strong && head.size() < qsizetype{containerHeaderBytes}) {
         fail(exitWrongPassword,
-             options.input + QStringLiteral(": cut short: the header of version 6 has %1 bytes, "
-                                            "the file %2")
-                                 .arg(containerHeaderBytes)
-                                 .arg(head.size()));
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 empty")).arg(options.input));
+    }
+    // Nothing to describe in a file no version of this one reads.
+    if (header->version < oldestReadableVersion) {
+        fail(exitTooOld, options.input + QStringLiteral(": ") + wordRefusal(VeilnoteError::preV4));
+    }
+    if (header->version > newestReadableVersion) {
+        fail(exitTooNew, options.input + QStringLiteral(": ") + wordRefusal(VeilnoteError::postV5));
+    }
+    if (header->cutShort) {
+        fail(exitWrongPassword,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 cut short %2 bytes version %3"))
+                 .arg(options.input)
+                 .arg(head.size())
+                 .arg(header->version));
     }
     std::printf("version: %u\n", unsigned{header->version});
     if (header->strong) {
@@ -234,11 +255,16 @@ void runPasswd(const Options& options) {
         }
         document.decrypt(current);
     } catch (const FileError& error) {
-        fail(exitNoInput, QString::fromUtf8(error.what()));
+        fail(exitNoInput, wordFileError(error));
     } catch (const VeilnoteError& error) {
-        finish({outcomeForErrorCase(error.errorCase()), {}}, options, options.input);
+        FileToolOutcome refused(outcomeForErrorCase(error.errorCase()));
+        refused.intactBytes = error.intactBytes();
+        finish(refused, options, options.input);
     } catch (const DocumentContentError& error) {
-        fail(exitNotText, localizedWithError(keys::wrongPasswordOrCorrupted, error.what()));
+        fail(exitNotText, options.input + QStringLiteral(": ") +
+                              localized(error.errorCase() == DocumentContentError::invalidText
+                                            ? keys::notText
+                                            : keys::outOfMemory));
     }
     const QString replacement = passwords.replacement(options);
     try {
@@ -252,10 +278,9 @@ void runPasswd(const Options& options) {
     } catch (const VeilnoteError&) {
         fail(exitPassword, localized(keys::emptyPassword));
     } catch (const DocumentSaveError& error) {
-        fail(exitIoError,
-             localized(keys::unexpectedError) + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        fail(exitIoError, wordSaveError(error));
     } catch (const FileError& error) {
-        fail(exitCannotCreate, QString::fromUtf8(error.what()));
+        fail(exitCannotCreate, wordFileError(error));
     }
 }
 
@@ -263,7 +288,7 @@ void runShow(const Options& options) {
     checkInput(options);
     const QString password = Passwords().current(options, false);
     finish(writeDocumentText(options.input, STDOUT_FILENO, password, costlyKeys(options)), options,
-           QStringLiteral("standard output"));
+           localized(QT_TRANSLATE_NOOP("Veilnote", "cli standard output")));
 }
 
 } // namespace
@@ -276,12 +301,13 @@ int main(int argc, char* argv[]) {
     veilnote::os::removeTemporariesOnSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veilnote-cli"));
-    // Messages use the displayed English wording of the application's keys.
-    veilnote::installStringTable(app, QLocale(QLocale::English));
+    // Messages in the user's language (English where the table has no other); the manual
+    // (--help) is English.
+    veilnote::installStringTable(app);
     try {
         const Request request = parseArguments(QCoreApplication::arguments());
         if (request.kind == Request::help) {
-            std::fputs(usageText, stdout);
+            std::fputs(usageText().c_str(), stdout);
             return exitOk;
         }
         if (request.kind == Request::version) {

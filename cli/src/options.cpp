@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "failure.h"
+#include "veilnote/document/strings.h"
 
 #include <QCommandLineParser>
 
@@ -12,7 +13,8 @@ std::optional<int> descriptorNumber(const QString& text, const char* option) {
     bool ok = false;
     const int fd = text.toInt(&ok);
     if (!ok || fd < 0) {
-        fail(exitUsage, QStringLiteral("%1 needs a descriptor number").arg(QLatin1String(option)));
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 needs a descriptor number"))
+                            .arg(QLatin1String(option)));
     }
     return fd;
 }
@@ -46,7 +48,8 @@ Request parseArguments(const QStringList& arguments) {
     parser.addOptions({output, force, passwordFile, passwordFd, newPasswordFile, newPasswordFd,
                        format, allowCost, help, version});
     if (!parser.parse(arguments)) {
-        fail(exitUsage, parser.errorText() + QStringLiteral(" (see --help)"));
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 see help")).arg(parser.errorText()));
     }
     if (parser.isSet(help)) {
         return {Request::help, {}};
@@ -56,9 +59,10 @@ Request parseArguments(const QStringList& arguments) {
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
-        fail(exitUsage, positional.isEmpty()
-                            ? QStringLiteral("missing command (see --help)")
-                            : QStringLiteral("expected a command and one file (see --help)"));
+        fail(exitUsage,
+             positional.isEmpty()
+                 ? localized(QT_TRANSLATE_NOOP("Veilnote", "cli missing command"))
+                 : localized(QT_TRANSLATE_NOOP("Veilnote", "cli expected a command and one file")));
     }
     Options options;
     options.command = positional[0];
@@ -66,12 +70,14 @@ Request parseArguments(const QStringList& arguments) {
     if (options.command != QLatin1String("encrypt") &&
         options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
         options.command != QLatin1String("passwd") && options.command != QLatin1String("info")) {
-        fail(exitUsage, QStringLiteral("unknown command '%1' (see --help)").arg(options.command));
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli unknown command %1"))
+                            .arg(options.command));
     }
     options.output = parser.value(output);
     options.force = parser.isSet(force);
     if (parser.isSet(passwordFile) && parser.isSet(passwordFd)) {
-        fail(exitUsage, QStringLiteral("give either --password-file or --password-fd, not both"));
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli password file or descriptor")));
     }
     if (parser.isSet(passwordFile)) {
         options.passwordFile = parser.value(passwordFile);
@@ -81,7 +87,7 @@ Request parseArguments(const QStringList& arguments) {
     }
     if (parser.isSet(newPasswordFile) && parser.isSet(newPasswordFd)) {
         fail(exitUsage,
-             QStringLiteral("give either --new-password-file or --new-password-fd, not both"));
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli new password file or descriptor")));
     }
     if (parser.isSet(newPasswordFile)) {
         options.newPasswordFile = parser.value(newPasswordFile);
@@ -91,31 +97,34 @@ Request parseArguments(const QStringList& arguments) {
     }
     const bool passwd = options.command == QLatin1String("passwd");
     if ((options.newPasswordFile || options.newPasswordFd) && !passwd) {
-        fail(exitUsage, QStringLiteral("a new password is for passwd only"));
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli new password for passwd only")));
     }
     if ((options.command == QLatin1String("show") || passwd) && !options.output.isEmpty()) {
-        fail(exitUsage,
-             QStringLiteral("%1 writes no output file; -o does not apply").arg(options.command));
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 writes no output"))
+                            .arg(options.command));
     }
     if (parser.isSet(format)) {
         if (options.command != QLatin1String("encrypt") &&
             options.command != QLatin1String("passwd")) {
-            fail(exitUsage, QStringLiteral("--format is for encrypt and passwd only"));
+            fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote",
+                                                        "cli format for encrypt and passwd only")));
         }
         const QString value = parser.value(format);
         if (value != QLatin1String("5") && value != QLatin1String("6")) {
-            fail(exitUsage, QStringLiteral("--format is 5 or 6"));
+            fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli format is 5 or 6")));
         }
         options.format = value.toInt();
     }
     options.allowCost = parser.isSet(allowCost);
     if (options.allowCost &&
         (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info"))) {
-        fail(exitUsage, QStringLiteral("--allow-cost is for decrypt, show and passwd only"));
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli allow cost for reading only")));
     }
     if (options.command == QLatin1String("info") &&
         (!options.output.isEmpty() || options.passwordFile || options.passwordFd)) {
-        fail(exitUsage, QStringLiteral("info reads no password and writes no output file"));
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli info reads no password")));
     }
     return {Request::run, options};
 }

@@ -1,6 +1,7 @@
 #include "password_input.h"
 
 #include "veilnote/core/wipe.h"
+#include "veilnote/document/strings.h"
 #include "veilnote/os/system_message.h"
 #include "veilnote/os/temporary_files.h"
 
@@ -66,14 +67,16 @@ PasswordError systemError(const QString& source) {
 QString passwordText(const SecretBytes& line, const QString& source) {
     const QByteArrayView bytes(line.data(), static_cast<qsizetype>(line.size()));
     if (bytes.contains('\0')) {
-        throw PasswordError{PasswordError::unusable,
-                            source + QStringLiteral(": the password holds a NUL byte")};
+        throw PasswordError{
+            PasswordError::unusable,
+            localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 password holds NUL")).arg(source)};
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        throw PasswordError{PasswordError::unusable,
-                            source + QStringLiteral(": the password is not UTF-8 text")};
+        throw PasswordError{
+            PasswordError::unusable,
+            localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 password not UTF-8")).arg(source)};
     }
     return text;
 }
@@ -129,9 +132,11 @@ QString readLine(int fd, const QString& source, std::string* rest = nullptr) {
         }
         line.grow(static_cast<std::size_t>(n));
         if (line.size() > maximumPasswordBytes) {
-            throw PasswordError{PasswordError::unusable,
-                                source + QStringLiteral(": the password is longer than %1 MiB")
-                                             .arg(maximumPasswordBytes >> 20)};
+            throw PasswordError{
+                PasswordError::unusable,
+                localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 password longer than %2 MiB"))
+                    .arg(source)
+                    .arg(maximumPasswordBytes >> 20)};
         }
     }
     if (line.size() > 0 && line.data()[line.size() - 1] == '\r') {
@@ -195,7 +200,7 @@ std::optional<QString> askOnTerminal(const QString& prompt) {
     (void)!::write(tty.get(), promptBytes.constData(),
                    static_cast<std::size_t>(promptBytes.size()));
     const HiddenInput hidden(tty.get());
-    return readLine(tty.get(), QStringLiteral("terminal"));
+    return readLine(tty.get(), localized(QT_TRANSLATE_NOOP("Veilnote", "cli terminal")));
 }
 
 QString readPasswordFile(const QString& path) {
@@ -218,7 +223,8 @@ QString DescriptorPasswords::next(int fd) {
     if (held == held_.end()) {
         held = held_.insert(held_.end(), Held{fd, {}});
     }
-    return readLine(fd, QStringLiteral("descriptor ") + QString::number(fd), &held->bytes);
+    return readLine(fd, localized(QT_TRANSLATE_NOOP("Veilnote", "cli descriptor %1")).arg(fd),
+                    &held->bytes);
 }
 
 } // namespace veilnote::cli

@@ -1,10 +1,16 @@
 // The manual of veilnote-cli: printed by --help, and made into its manual page at build time
-// (tools/manual_page.cpp).
+// (tools/manual_page.cpp). The exit statuses are the numbers of outcome.h, each with its meaning
+// here once.
 #pragma once
+
+#include "veilnote/document/outcome.h"
+
+#include <cstdio>
+#include <string>
 
 namespace veilnote::cli {
 
-inline constexpr const char* usageText = R"(NAME
+inline constexpr const char* usageBeforeExitStatus = R"(NAME
     veilnote-cli - encrypt and decrypt files, and read Veilnote documents
 
 SYNOPSIS
@@ -95,23 +101,33 @@ OUTPUT
     refused. The program writes no core dump, and other processes of the same
     user cannot read its memory.
 
-EXIT STATUS
-    0    success
-    1    wrong password or damaged file (the two are not told apart)
-    2    the file was written by an older version and cannot be read
-    3    the file was written by a newer version and cannot be read
-    5    the document holds no text
-    6    the key asks for more memory or time than is derived without
-         --allow-cost
-    64   usage error: unknown option, missing or extra argument
-    65   unusable password: empty when encrypting, the two entries differ, or
-         not text (a NUL byte, not UTF-8)
-    66   the input is missing, unreadable or not a regular file
-    73   the output exists (see --force), would replace the input, or cannot be
-         created or written
-    74   encryption failed, or the input changed while it was read
+)";
 
-EXAMPLES
+// What each exit status means; a line break goes before a continuation, indented to the text.
+struct ExitStatusMeaning {
+    ExitCode code;
+    const char* meaning;
+};
+inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
+    {exitOk, "success"},
+    {exitWrongPassword, "wrong password or damaged file (format 5 cannot tell the two apart,\n"
+                        "nor can format 6 when its header is damaged)"},
+    {exitTooOld, "the file was written by an older version and cannot be read"},
+    {exitTooNew, "the file is not a container, or was written by a newer version"},
+    {exitDataDamaged, "format 6: the password is right, but the file is damaged or cut short"},
+    {exitNotText, "the document holds no text"},
+    {exitCostlyKey, "the key asks for more memory or time than is derived without\n"
+                    "--allow-cost"},
+    {exitUsage, "usage error: unknown option, missing or extra argument"},
+    {exitPassword, "unusable password: empty when encrypting, the two entries differ, or\n"
+                   "not text (a NUL byte, not UTF-8)"},
+    {exitNoInput, "the input is missing, unreadable or not a regular file"},
+    {exitCannotCreate, "the output exists (see --force), would replace the input, or cannot be\n"
+                       "created or written"},
+    {exitIoError, "encryption failed, or the input changed while it was read"},
+};
+
+inline constexpr const char* usageAfterExitStatus = R"(EXAMPLES
     veilnote-cli encrypt report.pdf
     veilnote-cli --format 6 encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
@@ -121,5 +137,26 @@ EXAMPLES
 SEE ALSO
     veilnote(1)
 )";
+
+// The whole manual.
+inline std::string usageText() {
+    std::string text = usageBeforeExitStatus;
+    text += "EXIT STATUS\n";
+    for (const ExitStatusMeaning& row : exitStatusMeanings) {
+        char number[16];
+        std::snprintf(number, sizeof number, "    %-4d ", static_cast<int>(row.code));
+        text += number;
+        for (const char* c = row.meaning; *c != '\0'; ++c) {
+            text += *c;
+            if (*c == '\n') {
+                text += "         ";
+            }
+        }
+        text += '\n';
+    }
+    text += '\n';
+    text += usageAfterExitStatus;
+    return text;
+}
 
 } // namespace veilnote::cli

@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
     }
     std::printf(".TH VEILNOTE\\-CLI 1 \"%s\" \"Veilnote %s\" \"User Commands\"\n", argv[2],
                 argv[1]);
-    std::istringstream help(veilnote::cli::usageText);
+    std::istringstream help(veilnote::cli::usageText());
     std::string line;
     std::string section;
     bool pendingParagraph = false;

@@ -16,32 +16,39 @@ struct OutcomeRow {
     ExitCode exitCode;
 };
 
-constexpr DecryptFailureMessage noMessage{nullptr, false, false};
+constexpr DecryptFailureMessage noMessage{nullptr, false};
 
-constexpr std::array<OutcomeRow, 14> rows{{
+constexpr std::array<OutcomeRow, 15> rows{{
     {Outcome::written, statusOk, std::nullopt, noMessage, exitOk},
     {Outcome::wrongPassword,
      statusMismatch,
      VeilnoteError::wrongPassword,
-     {keys::wrongPassword, true, false},
+     {keys::wrongPasswordOrCorrupted, true},
      exitWrongPassword},
     {Outcome::versionTooOld,
      statusTooOld,
      VeilnoteError::preV4,
-     {keys::versionTooOld, false, false},
+     {keys::versionTooOld, false},
      exitTooOld},
     {Outcome::versionTooNew,
      statusTooNew,
      VeilnoteError::postV5,
-     {keys::versionTooNew, false, false},
+     {keys::versionTooNew, false},
      exitTooNew},
     // Also stands for anything the table does not name: a refusal nobody expected is shown as
-    // the catch-all, never as a success or as a more specific reason.
+    // the catch-all, never as a success or as a more specific reason. It reads as status 1
+    // does: the container cannot tell a wrong password from damage, so neither may the words.
     {Outcome::damaged,
      statusError,
      VeilnoteError::unknown,
-     {keys::wrongPasswordOrCorrupted, true, true},
+     {keys::wrongPasswordOrCorrupted, true},
      exitWrongPassword},
+    // Version 6 tells: its header verified, so the password is right and must not be doubted.
+    {Outcome::dataDamaged,
+     statusDamaged,
+     VeilnoteError::dataDamaged,
+     {keys::dataDamaged, false},
+     exitDataDamaged},
     {Outcome::notText, std::nullopt, std::nullopt, noMessage, exitNotText},
     {Outcome::encryptionFailed, std::nullopt, std::nullopt, noMessage, exitIoError},
     {Outcome::inputUnreadable, std::nullopt, std::nullopt, noMessage, exitNoInput},
@@ -96,6 +103,14 @@ std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind) {
 
 DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase) {
     return rowWhere([=](const OutcomeRow& r) { return r.errorCase == errorCase; }).message;
+}
+
+QString wordRefusal(VeilnoteError::Case errorCase, std::uint64_t intactBytes) {
+    QString text = localized(decryptFailureMessage(errorCase).key);
+    if (errorCase == VeilnoteError::dataDamaged) {
+        text = text.arg(intactBytes / 1024);
+    }
+    return text;
 }
 
 ExitCode exitCodeFor(Outcome::Kind kind) {

@@ -1,6 +1,28 @@
 #include "veilnote/document/opened_file.h"
 
+#include "veilnote/core/secret_stream.h"
+
 namespace veilnote {
+namespace {
+
+// What a file no password could open is, from its first byte: no container of a version this
+// one reads (a text file, most likely, or one from a newer version), or one of a version too
+// old. An empty file is a new document, and a version this one reads is up to its password.
+std::optional<VeilnoteError::Case> unreadableVersion(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto version = static_cast<unsigned char>(bytes.front());
+    if (version < oldestReadableVersion) {
+        return VeilnoteError::preV4;
+    }
+    if (version > newestReadableVersion) {
+        return VeilnoteError::postV5;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 OpenedFile openDocumentFile(const QString& path, qint64 limit,
                             const std::optional<QString>& password, CostlyKeys costly) {
@@ -12,6 +34,12 @@ OpenedFile openDocumentFile(const QString& path, qint64 limit,
         return file;
     } catch (const std::exception&) {
         file.error = FileError(FileError::fileReadUnknown, path, {});
+        return file;
+    }
+    // Said before anyone is asked for a password that cannot help.
+    if (const auto refusal = unreadableVersion(file.document.cipher)) {
+        file.kind = OpenedFile::refused;
+        file.refusal = *refusal;
         return file;
     }
     if (!password) {

@@ -3,6 +3,7 @@
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -77,7 +78,7 @@ std::optional<std::function<PasswordAttempt()>> PasswordSheetLogic::beginNew() {
 void PasswordSheetLogic::finishNew(PasswordAttempt attempt) {
     if (attempt.keyFailed) {
         // No key could be made for it (memory short): the sheet stays, so the user can retry.
-        message = localizedWithError(keys::unexpectedError, DocumentSaveError().what());
+        message = localized(keys::outOfMemory);
         return;
     }
     VeilnoteDocument value = document_.get();
@@ -93,7 +94,7 @@ void PasswordSheetLogic::finishNew(PasswordAttempt attempt) {
             message = localized(keys::emptyPassword);
             focusedField = FocusedField::enter;
         } else {
-            message = localizedWithError(keys::unexpectedError, error.what());
+            message = localized(keys::unexpectedError);
         }
         return;
     }
@@ -109,11 +110,18 @@ std::function<PasswordAttempt()> PasswordSheetLogic::beginUnlock() {
             attempt.opened = std::move(value);
         } catch (const VeilnoteError& error) {
             attempt.failure = error.errorCase();
-            attempt.description = error.what();
-        } catch (const std::exception& error) {
-            // Text that is not UTF-8, or memory exhausted: reported like any unknown failure.
+            attempt.intactBytes = error.intactBytes();
+        } catch (const DocumentContentError& error) {
+            // The password was right; what it opened is no document text.
             attempt.failure = VeilnoteError::unknown;
-            attempt.description = error.what();
+            attempt.failureKey = error.errorCase() == DocumentContentError::invalidText
+                                     ? keys::notText
+                                     : keys::outOfMemory;
+        } catch (const std::bad_alloc&) {
+            attempt.failure = VeilnoteError::unknown;
+            attempt.failureKey = keys::outOfMemory;
+        } catch (const std::exception&) {
+            attempt.failure = VeilnoteError::unknown;
         }
         return attempt;
     };
@@ -124,8 +132,9 @@ void PasswordSheetLogic::finishUnlock(PasswordAttempt attempt) {
     document_.set(attempt.opened ? std::move(*attempt.opened) : document_.get());
     if (attempt.failure) {
         const DecryptFailureMessage shown = decryptFailureMessage(*attempt.failure);
-        message = shown.catchAll ? localizedWithError(shown.key, attempt.description.c_str())
-                                 : localized(shown.key);
+        message = attempt.failureKey != nullptr
+                      ? localized(attempt.failureKey)
+                      : wordRefusal(*attempt.failure, attempt.intactBytes);
         if (shown.focusToEnter) {
             focusedField = FocusedField::enter;
         }

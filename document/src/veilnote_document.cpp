@@ -93,7 +93,7 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
     DocumentKey opened = holdKey(derived);
 
     if (status != statusOk) {
-        throw VeilnoteError(errorCaseForStatus(status));
+        throw VeilnoteError(errorCaseForStatus(status), status == statusDamaged ? length : 0);
     }
     if (!plaintext) {
         throw DocumentContentError(DocumentContentError::outOfMemory);
@@ -187,7 +187,7 @@ DocumentState VeilnoteDocument::state() const {
     if (cipher.isEmpty()) {
         return hasPassword() ? DocumentState::newWithPassword : DocumentState::newDocument;
     }
-    return hasPassword() ? DocumentState::unlocked : DocumentState::locked;
+    return hasPassword() ? DocumentState::unlocked : DocumentState::notOpened;
 }
 
 } // namespace veilnote

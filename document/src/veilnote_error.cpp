@@ -16,6 +16,8 @@ const char* VeilnoteError::what() const noexcept {
         return "fileExists";
     case emptyPassword:
         return "emptyPassword";
+    case dataDamaged:
+        return "dataDamaged";
     }
     return "unknown";
 }

@@ -41,11 +41,14 @@ bool samePath(const QString& a, const QString& b) {
 // The input opened for streaming, or why it cannot be.
 std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress) {
     const os::InputError error = openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (error.kind == os::InputError::system && error.code == ENOENT) {
-        return outcome(FileToolOutcome::inputUnreadable, QStringLiteral("no such file"));
-    }
     if (error) {
-        return outcome(FileToolOutcome::inputUnreadable, QString::fromStdString(error.message()));
+        FileToolOutcome refused =
+            outcome(FileToolOutcome::inputUnreadable,
+                    error.kind == os::InputError::system && error.code == ENOENT
+                        ? QStringLiteral("no such file")
+                        : QString::fromStdString(error.message()));
+        refused.inputError = error;
+        return refused;
     }
     if (progress != nullptr) {
         progress->totalBytes = static_cast<std::uint64_t>(file.size());
@@ -54,9 +57,12 @@ std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress
 }
 
 FileToolOutcome outputFailure(const os::OutputError& error) {
-    return outcome(error.kind == os::OutputError::exists ? FileToolOutcome::outputExists
-                                                         : FileToolOutcome::outputUnwritable,
-                   QString::fromStdString(error.message()));
+    FileToolOutcome failed =
+        outcome(error.kind == os::OutputError::exists ? FileToolOutcome::outputExists
+                                                      : FileToolOutcome::outputUnwritable,
+                QString::fromStdString(error.message()));
+    failed.outputError = error;
+    return failed;
 }
 
 QString systemMessage(int error) {
@@ -94,12 +100,29 @@ FileToolOutcome settle(const QFile& input, const FileInputBuffer& in, FileOutput
     return result;
 }
 
+// Passes the payload on, counting it: how much verified before any damage.
+class CountingSink final : public PayloadSink {
+public:
+    explicit CountingSink(PayloadSink& to) : to_(to) {}
+    void write(const unsigned char* data, std::size_t size) override {
+        to_.write(data, size);
+        count += size;
+    }
+    std::uint64_t count = 0;
+
+private:
+    PayloadSink& to_;
+};
+
 // One pass of the engine over the container, as an outcome.
 FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Secret& key) {
     std::istream container(&in);
+    CountingSink counted(sink);
     try {
-        return outcome(
-            outcomeForStatus(decryptStream(container, sink, std::string_view(key.c_str()))));
+        FileToolOutcome result = outcome(
+            outcomeForStatus(decryptStream(container, counted, std::string_view(key.c_str()))));
+        result.intactBytes = counted.count;
+        return result;
     } catch (const std::exception&) {
         return outcome(outcomeForStatus(statusError));
     }

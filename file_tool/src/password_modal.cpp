@@ -2,6 +2,7 @@
 
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/strings.h"
+#include "veilnote/file_tool/outcome_words.h"
 
 namespace veilnote {
 
@@ -40,20 +41,16 @@ void PasswordModalLogic::complete(const FileToolOutcome& outcome) {
     if (outcome.kind == FileToolOutcome::written || outcome.kind == FileToolOutcome::cancelled) {
         onDone_();
     } else if (const auto refusal = errorCaseForOutcome(outcome.kind)) {
-        showDecryptFailure(*refusal);
-    } else if (outcome.kind == FileToolOutcome::outputIsInput) {
-        message = localized(keys::outputIsInput);
+        showDecryptFailure(*refusal, outcome.intactBytes);
     } else {
-        message = localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail;
+        message = wordFileToolOutcome(outcome, path_, outputPath().value_or(QString()));
     }
 }
 
-void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase) {
-    // The file tool shows the keys alone, without the error's description. The catch-all's
-    // wording ends in a colon for the description the document sheet appends: here a sentence
-    // of its own says it whole.
+void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase,
+                                            std::uint64_t intactBytes) {
     const DecryptFailureMessage shown = decryptFailureMessage(errorCase);
-    message = localized(shown.catchAll ? keys::wrongPasswordOrDamagedFile : shown.key);
+    message = wordRefusal(errorCase, intactBytes);
     if (shown.focusToEnter) {
         focusedField = FocusedField::enter;
     }

@@ -33,23 +33,19 @@
     </message>
     <message>
         <source>unexpected error</source>
-        <translation>Unerwarteter Fehler:</translation>
-    </message>
-    <message>
-        <source>wrong password</source>
-        <translation>Falsches Passwort.</translation>
+        <translation>Etwas Unerwartetes ist schiefgegangen; nichts wurde geändert.</translation>
     </message>
     <message>
         <source>file version too old</source>
-        <translation>Diese Datei wurde von einer älteren Version geschrieben und kann nicht geöffnet werden.</translation>
+        <translation>Diese Datei wurde von einer alten Version geschrieben, die diese nicht mehr liest, oder sie ist kein Veilnote-Dokument.</translation>
     </message>
     <message>
         <source>file version too new</source>
-        <translation>Diese Datei wurde von einer neueren Version geschrieben und kann nicht geöffnet werden.</translation>
+        <translation>Diese Datei ist kein Veilnote-Dokument, oder sie wurde von einer neueren Version geschrieben, und kann nicht geöffnet werden.</translation>
     </message>
     <message>
         <source>wrong password or file corrupted</source>
-        <translation>Falsches Passwort oder beschädigte Datei:</translation>
+        <translation>Falsches Passwort, oder die Datei ist beschädigt.</translation>
     </message>
     <message>
         <source>editor disabled</source>
@@ -216,10 +212,6 @@
         <translation>Das Dokument konnte nicht gesperrt werden: Sein Text ließ sich nicht verschlüsseln. Es bleibt offen.</translation>
     </message>
     <message>
-        <source>wrong password or damaged file</source>
-        <translation>Falsches Passwort oder beschädigte Datei.</translation>
-    </message>
-    <message>
         <source>new password</source>
         <translation>Neues Passwort</translation>
     </message>
@@ -253,7 +245,7 @@
     </message>
     <message>
         <source>stronger protection</source>
-        <translation>Stärkerer Schutz (Format 6; lässt sich nur mit dieser und späteren Versionen von Veilnote öffnen)</translation>
+        <translation>Stärkerer Schutz (Format 6)</translation>
     </message>
     <message>
         <source>find text</source>
@@ -413,7 +405,7 @@
     </message>
     <message>
         <source>cannot type characters %1</source>
-        <translation>Nichts wurde getippt: Die Arbeitsumgebung kann nur die Zeichen der aktuellen Tastaturbelegung tippen, und diese nicht: %1</translation>
+        <translation>Nicht auf der Tastaturbelegung: %1. Nichts wurde getippt: Die Arbeitsumgebung tippt nur die Zeichen der aktuellen Belegung.</translation>
     </message>
     <message>
         <source>modifier keys still held</source>
@@ -421,7 +413,7 @@
     </message>
     <message>
         <source>typing allowed until quit</source>
-        <translation>Die Arbeitsumgebung erlaubt Veilnote das Tippen, bis Veilnote beendet wird; nach dem nächsten Start fragt sie erneut.</translation>
+        <translation>Die Arbeitsumgebung erlaubt Veilnote das Tippen, bis Veilnote beendet wird; nach dem nächsten Start fragt sie womöglich erneut.</translation>
     </message>
     <message>
         <source>no password yet</source>
@@ -454,10 +446,6 @@
     <message>
         <source>password on disk</source>
         <translation>Das Passwort, das die Datei jetzt hat:</translation>
-    </message>
-    <message>
-        <source>wrong password or damaged file</source>
-        <translation>Falsches Passwort, oder die Datei ist beschädigt.</translation>
     </message>
     <message>
         <source>not text</source>
@@ -570,6 +558,190 @@
     <message>
         <source>unsaved changes under another password %1</source>
         <translation>Ungesicherte Änderungen vom %1 wurden gefunden, aufbewahrt unter einem anderen Passwort, als dieses Dokument jetzt hat. Das Passwort, unter dem sie aufbewahrt wurden:</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>Dafür ist nicht genug Speicher frei. Schließen Sie andere Programme und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>document could not be encrypted</source>
+        <translation>Die Daten konnten nicht verschlüsselt werden; nichts wurde geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 not a regular file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 gibt es nicht</translation>
+    </message>
+    <message>
+        <source>%1 read permission denied</source>
+        <translation>%1 kann nicht gelesen werden: keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 too large for editor</source>
+        <translation>%1 ist größer, als der Editor öffnet (256 MiB): veilnote-cli show gibt sie aus</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1 changed while read</source>
+        <translation>%1 hat sich beim Lesen geändert: Was geschrieben wurde, ist nicht vollständig. Versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>%1 exists already</source>
+        <translation>%1 gibt es schon.</translation>
+    </message>
+    <message>
+        <source>right password damaged after %1 KiB</source>
+        <translation>Das Passwort ist richtig, aber die Datei ist beschädigt: nur ihre ersten %1 KiB Text sind unversehrt. Öffnen Sie eine Sicherungskopie, falls es eine gibt.</translation>
+    </message>
+    <message>
+        <source>%1 leads through another user&apos;s link</source>
+        <translation>%1 führt über einen symbolischen Link eines anderen Benutzers, dem nicht gefolgt wird</translation>
+    </message>
+    <message>
+        <source>stronger protection detail</source>
+        <translation>Macht das Erraten des Passworts weit langsamer. Lässt sich nur mit dieser und späteren Versionen von Veilnote öffnen.</translation>
+    </message>
+    <message>
+        <source>repeat new password</source>
+        <translation>Neues Passwort wiederholen</translation>
+    </message>
+    <message>
+        <source>password at next save</source>
+        <translation>Das neue Passwort gilt ab dem nächsten Sichern des Dokuments.</translation>
+    </message>
+    <message>
+        <source>save button</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>discard button</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>cancel button</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>cli no terminal</source>
+        <translation>kein Terminal, um nach dem Passwort zu fragen; verwenden Sie --password-file oder --password-fd</translation>
+    </message>
+    <message>
+        <source>cli costly key %1 %2 GiB %3 s</source>
+        <translation>%1: sein Schlüssel verlangt %2 GiB Speicher und etwa %3 Sekunden, weit mehr, als Veilnote schreibt; --allow-cost leitet ihn trotzdem ab</translation>
+    </message>
+    <message>
+        <source>cli %1 no such file</source>
+        <translation>%1: keine solche Datei</translation>
+    </message>
+    <message>
+        <source>cli %1 not a regular file</source>
+        <translation>%1: keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>cli %1 exists use force</source>
+        <translation>%1 gibt es schon; --force ersetzt sie</translation>
+    </message>
+    <message>
+        <source>cli %1 empty</source>
+        <translation>%1: leer, kein Container</translation>
+    </message>
+    <message>
+        <source>cli %1 cut short %2 bytes version %3</source>
+        <translation>%1: abgeschnitten: %2 Byte, zu wenige für einen Container der Version %3</translation>
+    </message>
+    <message>
+        <source>cli standard output</source>
+        <translation>Standardausgabe</translation>
+    </message>
+    <message>
+        <source>cli %1 needs a descriptor number</source>
+        <translation>%1 braucht eine Deskriptornummer</translation>
+    </message>
+    <message>
+        <source>cli %1 see help</source>
+        <translation>%1 (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli missing command</source>
+        <translation>Befehl fehlt (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli expected a command and one file</source>
+        <translation>erwartet werden ein Befehl und eine Datei (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli unknown command %1</source>
+        <translation>unbekannter Befehl „%1“ (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli password file or descriptor</source>
+        <translation>entweder --password-file oder --password-fd angeben, nicht beide</translation>
+    </message>
+    <message>
+        <source>cli new password file or descriptor</source>
+        <translation>entweder --new-password-file oder --new-password-fd angeben, nicht beide</translation>
+    </message>
+    <message>
+        <source>cli new password for passwd only</source>
+        <translation>ein neues Passwort gibt es nur für passwd</translation>
+    </message>
+    <message>
+        <source>cli %1 writes no output</source>
+        <translation>%1 schreibt keine Ausgabedatei; -o gilt hier nicht</translation>
+    </message>
+    <message>
+        <source>cli format for encrypt and passwd only</source>
+        <translation>--format gilt nur für encrypt und passwd</translation>
+    </message>
+    <message>
+        <source>cli format is 5 or 6</source>
+        <translation>--format ist 5 oder 6</translation>
+    </message>
+    <message>
+        <source>cli allow cost for reading only</source>
+        <translation>--allow-cost gilt nur für decrypt, show und passwd</translation>
+    </message>
+    <message>
+        <source>cli info reads no password</source>
+        <translation>info liest kein Passwort und schreibt keine Ausgabedatei</translation>
+    </message>
+    <message>
+        <source>cli %1 password holds NUL</source>
+        <translation>%1: das Passwort enthält ein NUL-Byte</translation>
+    </message>
+    <message>
+        <source>cli %1 password not UTF-8</source>
+        <translation>%1: das Passwort ist kein UTF-8-Text</translation>
+    </message>
+    <message>
+        <source>cli %1 password longer than %2 MiB</source>
+        <translation>%1: das Passwort ist länger als %2 MiB</translation>
+    </message>
+    <message>
+        <source>cli terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>cli descriptor %1</source>
+        <translation>Deskriptor %1</translation>
+    </message>
+    <message>
+        <source>%1 is a link to nothing</source>
+        <translation>%1 ist ein symbolischer Link ins Leere; durch ihn wird keine Datei angelegt</translation>
+    </message>
+    <message>
+        <source>%1 replaced while opened</source>
+        <translation>%1 wurde beim Öffnen ersetzt; nichts wurde geschrieben</translation>
     </message>
 </context>
 </TS>

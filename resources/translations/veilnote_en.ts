@@ -33,23 +33,19 @@
     </message>
     <message>
         <source>unexpected error</source>
-        <translation>Unexpected error:</translation>
-    </message>
-    <message>
-        <source>wrong password</source>
-        <translation>Wrong password.</translation>
+        <translation>Something unexpected went wrong; nothing was changed.</translation>
     </message>
     <message>
         <source>file version too old</source>
-        <translation>This file was written by an older version and cannot be opened.</translation>
+        <translation>This file was written by an old version that this one no longer reads, or it is not a Veilnote document.</translation>
     </message>
     <message>
         <source>file version too new</source>
-        <translation>This file was written by a newer version and cannot be opened.</translation>
+        <translation>This file is not a Veilnote document, or it was written by a newer version, and cannot be opened.</translation>
     </message>
     <message>
         <source>wrong password or file corrupted</source>
-        <translation>Wrong password or damaged file:</translation>
+        <translation>Wrong password, or the file is damaged.</translation>
     </message>
     <message>
         <source>editor disabled</source>
@@ -216,10 +212,6 @@
         <translation>The document could not be locked: its text could not be encrypted. It stays open.</translation>
     </message>
     <message>
-        <source>wrong password or damaged file</source>
-        <translation>Wrong password or damaged file.</translation>
-    </message>
-    <message>
         <source>new password</source>
         <translation>New password</translation>
     </message>
@@ -253,7 +245,7 @@
     </message>
     <message>
         <source>stronger protection</source>
-        <translation>Stronger protection (format 6; opens only in this version of Veilnote and later)</translation>
+        <translation>Stronger protection (format 6)</translation>
     </message>
     <message>
         <source>find text</source>
@@ -413,15 +405,15 @@
     </message>
     <message>
         <source>cannot type characters %1</source>
-        <translation>Nothing was typed: the desktop can type only the characters of the current keyboard layout, and not these: %1</translation>
+        <translation>Not on the keyboard layout: %1. Nothing was typed: the desktop types only the characters of the current layout.</translation>
     </message>
     <message>
         <source>modifier keys still held</source>
-        <translation>Nothing was typed: a modifier key (Ctrl, Shift, Alt or Super) was still held. Let go of the shortcut's keys and type again.</translation>
+        <translation>Nothing was typed: a modifier key (Ctrl, Shift, Alt or Super) was still held. Let go of the shortcut&apos;s keys and type again.</translation>
     </message>
     <message>
         <source>typing allowed until quit</source>
-        <translation>The desktop lets Veilnote type until Veilnote quits; it asks again after the next start.</translation>
+        <translation>The desktop lets Veilnote type until Veilnote quits; after the next start it may ask again.</translation>
     </message>
     <message>
         <source>no password yet</source>
@@ -433,7 +425,7 @@
     </message>
     <message>
         <source>password changed on disk</source>
-        <translation>Another program changed this document since it was opened or saved, and it no longer opens with this document's password: its password may have been changed.</translation>
+        <translation>Another program changed this document since it was opened or saved, and it no longer opens with this document&apos;s password: its password may have been changed.</translation>
     </message>
     <message>
         <source>password maybe changed on disk</source>
@@ -441,7 +433,7 @@
     </message>
     <message>
         <source>password changed on disk detail</source>
-        <translation>Saving over it under this document's password would bring back the password it had before. Save under the password the file has now, or keep this document's password only if that is what you want.</translation>
+        <translation>Saving over it under this document&apos;s password would bring back the password it had before. Save under the password the file has now, or keep this document&apos;s password only if that is what you want.</translation>
     </message>
     <message>
         <source>use its password</source>
@@ -449,15 +441,11 @@
     </message>
     <message>
         <source>keep my password</source>
-        <translation>&amp;Keep This Document's Password</translation>
+        <translation>&amp;Keep This Document&apos;s Password</translation>
     </message>
     <message>
         <source>password on disk</source>
         <translation>The password the file on disk has now:</translation>
-    </message>
-    <message>
-        <source>wrong password or damaged file</source>
-        <translation>Wrong password, or the file is damaged.</translation>
     </message>
     <message>
         <source>not text</source>
@@ -565,11 +553,195 @@
     </message>
     <message>
         <source>file not checked on disk</source>
-        <translation>Another program changed this document since it was opened or saved, and the file could not be checked (it cannot be read, or its key would take far more than Veilnote's to make): its password may have been changed with it.</translation>
+        <translation>Another program changed this document since it was opened or saved, and the file could not be checked (it cannot be read, or its key would take far more than Veilnote&apos;s to make): its password may have been changed with it.</translation>
     </message>
     <message>
         <source>unsaved changes under another password %1</source>
         <translation>Unsaved changes from %1 were found, kept under another password than this document has now. The password they were kept under:</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>There is not enough memory for this. Close other programs and try again.</translation>
+    </message>
+    <message>
+        <source>document could not be encrypted</source>
+        <translation>The data could not be encrypted; nothing was written.</translation>
+    </message>
+    <message>
+        <source>%1 not a regular file</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 read permission denied</source>
+        <translation>%1 cannot be read: permission denied</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1 too large for editor</source>
+        <translation>%1 is larger than the editor opens (256 MiB): veilnote-cli show prints it</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1 cannot be written</translation>
+    </message>
+    <message>
+        <source>%1 changed while read</source>
+        <translation>%1 changed while it was read: what was written is not complete. Try again.</translation>
+    </message>
+    <message>
+        <source>%1 exists already</source>
+        <translation>%1 exists already.</translation>
+    </message>
+    <message>
+        <source>right password damaged after %1 KiB</source>
+        <translation>The password is right, but the file is damaged: only its first %1 KiB of text check out. Open a backup copy, if there is one.</translation>
+    </message>
+    <message>
+        <source>%1 leads through another user&apos;s link</source>
+        <translation>%1 leads through a symbolic link owned by another user, which is not followed</translation>
+    </message>
+    <message>
+        <source>stronger protection detail</source>
+        <translation>Makes guessing the password far slower. Opens only in this version of Veilnote and later.</translation>
+    </message>
+    <message>
+        <source>repeat new password</source>
+        <translation>Repeat the new password</translation>
+    </message>
+    <message>
+        <source>password at next save</source>
+        <translation>The new password takes effect when the document is next saved.</translation>
+    </message>
+    <message>
+        <source>save button</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>discard button</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>cancel button</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>cli no terminal</source>
+        <translation>no terminal to ask for the password on; use --password-file or --password-fd</translation>
+    </message>
+    <message>
+        <source>cli costly key %1 %2 GiB %3 s</source>
+        <translation>%1: its key asks for %2 GiB of memory and about %3 seconds to derive, far more than Veilnote writes; --allow-cost derives it anyway</translation>
+    </message>
+    <message>
+        <source>cli %1 no such file</source>
+        <translation>%1: no such file</translation>
+    </message>
+    <message>
+        <source>cli %1 not a regular file</source>
+        <translation>%1: not a regular file</translation>
+    </message>
+    <message>
+        <source>cli %1 exists use force</source>
+        <translation>%1 exists; use --force to replace it</translation>
+    </message>
+    <message>
+        <source>cli %1 empty</source>
+        <translation>%1: empty, not a container</translation>
+    </message>
+    <message>
+        <source>cli %1 cut short %2 bytes version %3</source>
+        <translation>%1: cut short: %2 bytes, too few for a container of version %3</translation>
+    </message>
+    <message>
+        <source>cli standard output</source>
+        <translation>standard output</translation>
+    </message>
+    <message>
+        <source>cli %1 needs a descriptor number</source>
+        <translation>%1 needs a descriptor number</translation>
+    </message>
+    <message>
+        <source>cli %1 see help</source>
+        <translation>%1 (see --help)</translation>
+    </message>
+    <message>
+        <source>cli missing command</source>
+        <translation>missing command (see --help)</translation>
+    </message>
+    <message>
+        <source>cli expected a command and one file</source>
+        <translation>expected a command and one file (see --help)</translation>
+    </message>
+    <message>
+        <source>cli unknown command %1</source>
+        <translation>unknown command &apos;%1&apos; (see --help)</translation>
+    </message>
+    <message>
+        <source>cli password file or descriptor</source>
+        <translation>give either --password-file or --password-fd, not both</translation>
+    </message>
+    <message>
+        <source>cli new password file or descriptor</source>
+        <translation>give either --new-password-file or --new-password-fd, not both</translation>
+    </message>
+    <message>
+        <source>cli new password for passwd only</source>
+        <translation>a new password is for passwd only</translation>
+    </message>
+    <message>
+        <source>cli %1 writes no output</source>
+        <translation>%1 writes no output file; -o does not apply</translation>
+    </message>
+    <message>
+        <source>cli format for encrypt and passwd only</source>
+        <translation>--format is for encrypt and passwd only</translation>
+    </message>
+    <message>
+        <source>cli format is 5 or 6</source>
+        <translation>--format is 5 or 6</translation>
+    </message>
+    <message>
+        <source>cli allow cost for reading only</source>
+        <translation>--allow-cost is for decrypt, show and passwd only</translation>
+    </message>
+    <message>
+        <source>cli info reads no password</source>
+        <translation>info reads no password and writes no output file</translation>
+    </message>
+    <message>
+        <source>cli %1 password holds NUL</source>
+        <translation>%1: the password holds a NUL byte</translation>
+    </message>
+    <message>
+        <source>cli %1 password not UTF-8</source>
+        <translation>%1: the password is not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>cli %1 password longer than %2 MiB</source>
+        <translation>%1: the password is longer than %2 MiB</translation>
+    </message>
+    <message>
+        <source>cli terminal</source>
+        <translation>terminal</translation>
+    </message>
+    <message>
+        <source>cli descriptor %1</source>
+        <translation>descriptor %1</translation>
+    </message>
+    <message>
+        <source>%1 is a link to nothing</source>
+        <translation>%1 is a symbolic link that leads nowhere; no file is made through it</translation>
+    </message>
+    <message>
+        <source>%1 replaced while opened</source>
+        <translation>%1 was replaced while it was opened; nothing was written</translation>
     </message>
 </context>
 </TS>

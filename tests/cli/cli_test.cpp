@@ -156,9 +156,13 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {"version 3", {"decrypt", "v3.sdat"}, "pw", 2, "older version"},
+        {"version 3", {"decrypt", "v3.sdat"}, "pw", 2, "old version"},
         {"version 6", {"decrypt", "v6.sdat"}, "pw", 3, "newer version"},
-        {"engine error", {"decrypt", "short.sdat"}, "pw", 1, "Wrong password or damaged file."},
+        {"engine error",
+         {"decrypt", "short.sdat"},
+         "pw",
+         1,
+         "Wrong password, or the file is damaged."},
         {"empty password", {"encrypt", "-o", "x.sdat", "notes.txt"}, "", 65, "must not be empty"},
         {"no extension", {"decrypt", "container"}, "pw", 73, "no extension"},
         {"output is input",
@@ -214,7 +218,7 @@ TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
     }
     EXPECT_EQ(answers[0].toStdString(), answers[1].toStdString());
     EXPECT_EQ(answers[1].toStdString(), answers[2].toStdString());
-    EXPECT_EQ(answers[0].toStdString(), "veilnote-cli: Wrong password or damaged file.\n");
+    EXPECT_EQ(answers[0].toStdString(), "veilnote-cli: Wrong password, or the file is damaged.\n");
     EXPECT_FALSE(QFile::exists(dir_.filePath("out")));
 }
 
@@ -299,7 +303,7 @@ TEST_F(Cli, HostileInputsAreRefused) {
          {"--password-fd", "0", "decrypt", "notes.txt.sdat"},
          "pw\n",
          73,
-         "dangling symbolic link"},
+         "leads nowhere"},
         {"password file starting with NUL",
          {"--password-file", "nul-first", "encrypt", "-o", "a.sdat", "notes.txt.sdat"},
          {},
@@ -632,6 +636,39 @@ TEST_F(Cli, PlaintextWrittenOverAnotherUsersFileBecomesTheWriters) {
     EXPECT_EQ(read("out"), "plaintext");
 }
 
+// info describes containers only: anything else ends with a reason and a failing status.
+TEST_F(Cli, InfoRefusesWhatIsNoContainer) {
+    const struct {
+        const char* name;
+        QByteArray contents;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"a text file", "Dear Sir,\n", 3, "not a Veilnote document"},
+        {"an old version", QByteArray("\x03\x00", 2), 2, "old version"},
+        {"one byte of version 5", QByteArray("\x05", 1), 1, "cut short"},
+        {"version 4 without its salt", QByteArray("\x04\x00salt", 6), 1, "cut short"},
+        {"empty", {}, 1, "not a container"},
+    };
+    for (const auto& c : cases) {
+        put("file", c.contents);
+        const CliRun r = run({"info", "file"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.said))) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
+    }
+}
+
+// A password file that is missing is an input that is missing, whatever the output.
+TEST_F(Cli, InputsAreCheckedBeforeOutputs) {
+    put("notes.txt", "text");
+    put("notes.txt.sdat", "in the way");
+    const CliRun r = run({"--password-file", "nowhere", "encrypt", "notes.txt"});
+    EXPECT_EQ(r.exitCode, 66) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nowhere")) << r.err.toStdString();
+    EXPECT_EQ(read("notes.txt.sdat"), "in the way");
+}
+
 // root changing (or saving) alice's private document leaves it alice's: she is not locked out.
 TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     if (::geteuid() != 0) {
@@ -730,13 +767,15 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("back.txt"), text);
 
-    // Damage in the last chunk: the two chunks before it have gone out, and the run fails as
-    // for any damage.
+    // Damage in the last chunk: the two chunks before it have gone out, and the run fails
+    // saying the password was right and where the damage begins.
     QByteArray damaged = container;
     damaged[damaged.size() - 5] = static_cast<char>(damaged[damaged.size() - 5] ^ 1);
     put("damaged.sdat", damaged);
     r = withPassword("pw", {"decrypt", "-o", "/dev/stdout", "damaged.sdat"});
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("password is right") && r.err.contains("128 KiB"))
+        << r.err.toStdString();
     EXPECT_EQ(r.out.toUtf8(), text.left(qsizetype{2} * 65536));
     r = withPassword("wrong", {"decrypt", "-o", "/dev/stdout", "notes.txt.sdat"});
     EXPECT_EQ(r.exitCode, 1);
@@ -803,6 +842,9 @@ TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
           "info FILE", "--format", "--password-file", "--password-fd", "--new-password-file",
           "--new-password-fd", "--force", "--allow-cost", "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
+    }
+    for (const int status : {0, 1, 2, 3, 4, 5, 6, 64, 65, 66, 73, 74}) {
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\n    %1 ").arg(status, -4))) << status;
     }
 }
 

@@ -1,19 +1,25 @@
-// One refused container, every surface: the buffer interface, the stream, the document's
-// password sheet, the file tool's password window and veilnote-cli must tell the user the same
-// thing about it. The containers are real ones, made by the engine or sealed with plain OpenSSL.
+// One file, every surface: what the editor (opening the file, then its password sheet), the
+// Tools window and veilnote-cli tell the user about it, in English and in German. The files are
+// real: containers made by the engine or sealed with plain OpenSSL, a text file, a pipe.
 #include "qt_containers.h"
 #include "veilnote/core/secret_stream.h"
+#include "veilnote/document/decrypt_outcomes.h"
+#include "veilnote/document/error_words.h"
+#include "veilnote/document/opened_file.h"
 #include "veilnote/document/password_sheet.h"
 #include "veilnote/file_tool/password_modal.h"
+#include "veilnote/resources/string_table.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace veilnote {
 namespace {
@@ -23,31 +29,55 @@ QByteArray sealedAsVersion(std::uint8_t version, const char* password = "pw") {
         test::seal(version, test::innerFor(test::bytesOf("text"), 1).serialize(), password, true));
 }
 
+// Three chunks of text in the stronger format, at a cost that derives at once.
+QByteArray strongContainer(const char* password) {
+    const std::string text(3 * 65536, 't');
+    std::istringstream in(text);
+    std::ostringstream out;
+    encryptStreamStrong(in, text.size(), out, password, StrongFormat{1, 8, 1});
+    return QByteArray::fromStdString(out.str());
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 1);
+    return bytes;
+}
+
+enum class Special { none, missing, pipe, outputExists };
+
+struct Case {
+    const char* name;
+    QByteArray contents;
+    Special special;
+    const char* password;
+    // What each surface says in English; nothing where the surface has no say (the Tools
+    // window asks before it replaces a file, so an existing output is no outcome of its own).
+    std::optional<QString> editor;
+    std::optional<QString> window;
+    int cliExit;
+    QString cli;
+    bool passwordIsRight; // then nothing may suggest it is wrong
+};
+
 struct Seen {
-    std::int32_t bufferStatus = -1;
-    std::optional<DecryptStatus> streamStatus; // nothing: the stream raised a ContainerError
-    QString sheet;
+    QString editor;
     QString window;
     int cliExit = -1;
     QString cli;
 };
 
-Seen seenFor(const QByteArray& container, const char* password) {
-    Seen seen;
-    std::size_t length = 0;
-    std::free(decryptFromBuffer(reinterpret_cast<const unsigned char*>(container.constData()),
-                                static_cast<std::size_t>(container.size()), password,
-                                &seen.bufferStatus, &length));
-
-    std::istringstream in(container.toStdString());
-    std::string payload;
-    try {
-        seen.streamStatus = decryptStream(in, payload, password);
-    } catch (const ContainerError&) {
-        seen.streamStatus.reset();
+// What the editor shows: the file read, refused before the password if nothing can open it,
+// else its password sheet's message after the password (empty when it opened).
+QString editorSays(const QString& path, const char* password) {
+    const OpenedFile read =
+        openDocumentFile(path, largestEditorFile, std::nullopt, CostlyKeys::allowed);
+    if (read.kind == OpenedFile::unreadable) {
+        return wordFileError(*read.error);
     }
-
-    VeilnoteDocument document = VeilnoteDocument::fromFileContents(container);
+    if (read.kind == OpenedFile::refused) {
+        return wordRefusal(read.refusal);
+    }
+    VeilnoteDocument document = read.document;
     bool unlocked = false;
     PasswordSheetLogic sheet(
         Binding<VeilnoteDocument>([&] { return document; },
@@ -58,77 +88,195 @@ Seen seenFor(const QByteArray& container, const char* password) {
          }});
     sheet.password = QString::fromUtf8(password);
     sheet.submit();
-    seen.sheet = sheet.message;
+    return sheet.message;
+}
 
-    QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("letter.txt.sdat"));
-    QFile file(input);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(container) == container.size());
-    file.close();
-    PasswordModalLogic window(false, input, [] {});
+QString windowSays(const QString& path, const char* password) {
+    PasswordModalLogic window(false, path, [] {});
     window.password = QString::fromUtf8(password);
-    const std::optional<FileJob> job = window.submit();
-    EXPECT_TRUE(job.has_value());
-    if (job) {
+    if (const std::optional<FileJob> job = window.submit()) {
         window.complete(runFileJob(*job));
     }
-    seen.window = window.message;
+    return window.message;
+}
+
+Seen seenFor(const Case& c, const QString& language) {
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("brief.txt.sdat"));
+    const QString output = dir.filePath(QStringLiteral("brief.txt"));
+    if (c.special == Special::pipe) {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+    } else if (c.special != Special::missing) {
+        QFile file(input);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.contents) == c.contents.size());
+    }
+    if (c.special == Special::outputExists) {
+        QFile file(output);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+    }
+
+    Seen seen;
+    if (c.editor) {
+        seen.editor = editorSays(input, c.password);
+    }
+    if (c.window) {
+        seen.window = windowSays(input, c.password);
+        QFile::remove(output);
+    }
+    if (c.special == Special::outputExists) {
+        QFile file(output);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+    }
 
     QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), language);
+    cli.setProcessEnvironment(environment);
     cli.start(QStringLiteral(VEILNOTE_CLI), {QStringLiteral("--password-fd"), QStringLiteral("0"),
                                              QStringLiteral("decrypt"), input});
-    cli.write(QByteArray(password) + '\n');
+    cli.write(QByteArray(c.password) + '\n');
     cli.closeWriteChannel();
     EXPECT_TRUE(cli.waitForFinished(60000));
     seen.cliExit = cli.exitCode();
     seen.cli = QString::fromUtf8(cli.readAllStandardError()).trimmed();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("letter.txt"))));
+    if (c.special == Special::outputExists) {
+        QFile kept(output);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "kept");
+    } else {
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    // Paths in the messages, as the fixture names them.
+    const QString folder = dir.path() + QLatin1Char('/');
+    seen.editor.replace(folder, QString());
+    seen.window.replace(folder, QString());
+    seen.cli.replace(folder, QString());
     return seen;
 }
 
-struct Case {
-    const char* name;
-    QByteArray container;
-    const char* password;
-    std::int32_t bufferStatus;
-    std::optional<DecryptStatus> streamStatus;
-    const char* sheet; // the message keys, as the windows show them without a translation
-    const char* window;
-    int cliExit;
-    const char* cli;
-};
-
-TEST(Outcomes, ARefusedContainerReadsTheSameOnEverySurface) {
-    const char* const wrongOrDamaged = "veilnote-cli: Wrong password or damaged file.";
-    const Case cases[] = {
+std::vector<Case> cases() {
+    const QString wrongOrDamaged = QStringLiteral("Wrong password, or the file is damaged.");
+    const QString notOurs = QStringLiteral("This file is not a Veilnote document, or it was "
+                                           "written by a newer version, and cannot be opened.");
+    const QString tooOld = QStringLiteral("This file was written by an old version that this one "
+                                          "no longer reads, or it is not a Veilnote document.");
+    const QString cli = QStringLiteral("veilnote-cli: ");
+    const QByteArray strong = strongContainer("pw");
+    return {
         // Sealed with a fixed salt: under a wrong key the last block's padding fails, and the
         // user learns no more than for a damaged file.
-        {"wrong password", sealedAsVersion(5, "right"), "wrong", statusError, std::nullopt,
-         "wrong password or file corrupted unknown", "wrong password or damaged file", 1,
-         wrongOrDamaged},
-        {"digest mismatch", test::badDigestContainer("pw"), "pw", statusMismatch, statusMismatch,
-         "wrong password", "wrong password", 1, wrongOrDamaged},
-        {"damaged padding", test::badPaddingContainer(), "pw", statusError, std::nullopt,
-         "wrong password or file corrupted unknown", "wrong password or damaged file", 1,
-         wrongOrDamaged},
-        {"version 3", sealedAsVersion(3), "pw", statusTooOld, statusTooOld, "file version too old",
-         "file version too old", 2,
-         "veilnote-cli: This file was written by an older version and cannot be opened."},
-        {"version 6", sealedAsVersion(6), "pw", statusTooNew, statusTooNew, "file version too new",
-         "file version too new", 3,
-         "veilnote-cli: This file was written by a newer version and cannot be opened."},
+        {"wrong password", sealedAsVersion(5, "right"), Special::none, "wrong", wrongOrDamaged,
+         wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 5, digest damaged", test::badDigestContainer("pw"), Special::none, "pw",
+         wrongOrDamaged, wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 5, padding damaged", test::badPaddingContainer(), Special::none, "pw",
+         wrongOrDamaged, wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 6, wrong password", strong, Special::none, "wrong", wrongOrDamaged,
+         wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 6, header damaged", flipped(strong, 50), Special::none, "pw", wrongOrDamaged,
+         wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 6, second chunk damaged", flipped(strong, 76 + (65536 + 16) + 100), Special::none,
+         "pw",
+         QStringLiteral("The password is right, but the file is damaged: only its first 64 KiB "
+                        "of text check out. Open a backup copy, if there is one."),
+         QStringLiteral("The password is right, but the file is damaged: only its first 64 KiB "
+                        "of text check out. Open a backup copy, if there is one."),
+         4,
+         cli + QStringLiteral("The password is right, but the file is damaged: only its first "
+                              "64 KiB of text check out. Open a backup copy, if there is one."),
+         true},
+        {"a text file", "Dear Sir,\nthis is plain text.\n", Special::none, "pw", notOurs, notOurs,
+         3, cli + notOurs, false},
+        {"version 3", sealedAsVersion(3), Special::none, "pw", tooOld, tooOld, 2, cli + tooOld,
+         false},
+        {"version 7", sealedAsVersion(7), Special::none, "pw", notOurs, notOurs, 3, cli + notOurs,
+         false},
+        {"a pipe",
+         {},
+         Special::pipe,
+         "pw",
+         QStringLiteral("brief.txt.sdat is not a regular file"),
+         QStringLiteral("brief.txt.sdat is not a regular file"),
+         66,
+         {},
+         false},
+        {"missing",
+         {},
+         Special::missing,
+         "pw",
+         QStringLiteral("brief.txt.sdat does not exist"),
+         QStringLiteral("brief.txt.sdat does not exist"),
+         66,
+         {},
+         false},
+        {"output exists", sealedAsVersion(5), Special::outputExists, "pw", std::nullopt,
+         std::nullopt, 73, cli + QStringLiteral("brief.txt exists; use --force to replace it"),
+         true},
     };
-    for (const Case& c : cases) {
+}
+
+// Texts of the lower layers that must never reach a German window: case names and English
+// sentences.
+const char* const english[] = {"unknown",  "invalidText", "postV5",  "preV4",  "wrongPassword",
+                               "password", "damaged",     "exist",   "cannot", "regular file",
+                               "version",  "Wrong",       "written", "corrupt"};
+
+class Outcomes : public testing::TestWithParam<const char*> {};
+
+TEST_P(Outcomes, EveryFileReadsTheSameOnEverySurface) {
+    static int argc = 1;
+    static char name[] = "outcomes_test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString language = QString::fromUtf8(GetParam());
+    ASSERT_TRUE(installStringTable(app, QLocale(language)));
+    const bool german = language.startsWith(QStringLiteral("de"));
+
+    for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const Seen seen = seenFor(c.container, c.password);
-        EXPECT_EQ(seen.bufferStatus, c.bufferStatus);
-        EXPECT_EQ(seen.streamStatus, c.streamStatus);
-        EXPECT_EQ(seen.sheet.toStdString(), c.sheet);
-        EXPECT_EQ(seen.window.toStdString(), c.window);
-        EXPECT_EQ(seen.cliExit, c.cliExit);
-        EXPECT_EQ(seen.cli.toStdString(), c.cli);
+        const Seen seen = seenFor(c, language);
+        EXPECT_EQ(seen.cliExit, c.cliExit) << seen.cli.toStdString();
+        const std::pair<const std::optional<QString>&, const QString&> surfaces[] = {
+            {c.editor, seen.editor}, {c.window, seen.window}};
+        for (const auto& [expected, shown] : surfaces) {
+            if (!expected) {
+                continue;
+            }
+            if (!german) {
+                EXPECT_EQ(shown.toStdString(), expected->toStdString());
+                continue;
+            }
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_NE(shown, *expected);
+            for (const char* word : english) {
+                EXPECT_FALSE(shown.contains(QLatin1String(word)))
+                    << word << ": " << shown.toStdString();
+            }
+        }
+        if (!german && !c.cli.isEmpty()) {
+            EXPECT_EQ(seen.cli.toStdString(), c.cli.toStdString());
+        }
+        if (german && c.special == Special::none) {
+            EXPECT_NE(seen.cli, c.cli);
+            for (const char* word : english) {
+                EXPECT_FALSE(seen.cli.contains(QLatin1String(word)))
+                    << word << ": " << seen.cli.toStdString();
+            }
+        }
+        if (c.passwordIsRight) {
+            for (const QString& shown : {seen.editor, seen.window, seen.cli}) {
+                EXPECT_FALSE(shown.contains(german ? QStringLiteral("Falsches Passwort")
+                                                   : QStringLiteral("Wrong password")))
+                    << shown.toStdString();
+            }
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Outcomes, testing::Values("en_US", "de_DE"),
+                         [](const testing::TestParamInfo<const char*>& language) {
+                             return std::string(language.param).substr(0, 2);
+                         });
 
 } // namespace
 } // namespace veilnote

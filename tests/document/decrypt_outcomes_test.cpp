@@ -11,12 +11,9 @@ namespace veilnote {
 namespace {
 
 TEST(DecryptOutcomes, UnknownValuesAreTheCatchAll) {
-    for (const std::int32_t unknown : {-7, 5, 99}) {
+    for (const std::int32_t unknown : {-7, 6, 99}) {
         EXPECT_EQ(errorCaseForStatus(unknown), VeilnoteError::unknown);
         EXPECT_EQ(outcomeForStatus(unknown), Outcome::damaged);
-    }
-    for (const auto notADecrypt : {VeilnoteError::fileExists, VeilnoteError::emptyPassword}) {
-        EXPECT_TRUE(decryptFailureMessage(notADecrypt).catchAll);
     }
 }
 
@@ -34,7 +31,6 @@ TEST(DecryptOutcomes, FocusReturnsToTheFirstFieldOnlyWhenThePasswordMayBeWrong) 
     EXPECT_TRUE(decryptFailureMessage(VeilnoteError::unknown).focusToEnter);
     EXPECT_FALSE(decryptFailureMessage(VeilnoteError::preV4).focusToEnter);
     EXPECT_FALSE(decryptFailureMessage(VeilnoteError::postV5).focusToEnter);
-    EXPECT_FALSE(decryptFailureMessage(VeilnoteError::wrongPassword).catchAll);
 }
 
 } // namespace

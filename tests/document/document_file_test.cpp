@@ -37,7 +37,7 @@ TEST_F(DocumentFiles, ReadingKeepsTheBytesAndNeverDecrypts) {
     put("note.vnote", "not a container at all");
     const VeilnoteDocument document = readDocument(path("note.vnote"));
     EXPECT_EQ(document.cipher, "not a container at all");
-    EXPECT_EQ(document.state(), DocumentState::locked);
+    EXPECT_EQ(document.state(), DocumentState::notOpened);
 }
 
 TEST_F(DocumentFiles, AnythingButARegularFileIsRefused) {

@@ -64,13 +64,7 @@ TEST(NewDocumentSheet, Submit) {
          "",
          false,
          {"store", "unlocked", "dismiss"}},
-        {"document has bytes",
-         "bytes",
-         "secret",
-         "secret",
-         "unexpected error fileExists",
-         false,
-         {"store"}},
+        {"document has bytes", "bytes", "secret", "secret", "unexpected error", false, {"store"}},
     };
     for (const auto& c : cases) {
         SheetFixture f(VeilnoteDocument::fromFileContents(c.cipher), true);
@@ -124,13 +118,12 @@ TEST(UnlockSheet, Submit) {
 
     const UnlockCase cases[] = {
         {"right password", containerOf("text", "pw"), "pw", "", false, true},
-        {"digest differs", badDigest, "pw", "wrong password", true, false},
+        {"digest differs", badDigest, "pw", "wrong password or file corrupted", true, false},
         {"version 3", QByteArray("\x03", 1), "pw", "file version too old", false, false},
         {"version 6", QByteArray("\x06", 1), "pw", "file version too new", false, false},
-        {"engine error", engineError, "pw", "wrong password or file corrupted unknown", true,
-         false},
-        {"not text", containerOf("\xff\xfe", "pw"), "pw",
-         "wrong password or file corrupted invalidText", true, false},
+        {"engine error", engineError, "pw", "wrong password or file corrupted", true, false},
+        // The password was right: what it opened is no text, and the words say so.
+        {"not text", containerOf("\xff\xfe", "pw"), "pw", "not text", true, false},
     };
     for (const auto& c : cases) {
         SheetFixture f(VeilnoteDocument::fromFileContents(c.cipher), false);
@@ -144,7 +137,8 @@ TEST(UnlockSheet, Submit) {
         const Calls expected =
             c.succeeds ? Calls{"store", "unlocked", "dismiss", "clean"} : Calls{"store", "clean"};
         EXPECT_EQ(f.calls, expected) << c.name;
-        EXPECT_EQ(f.document.state(), c.succeeds ? DocumentState::unlocked : DocumentState::locked)
+        EXPECT_EQ(f.document.state(),
+                  c.succeeds ? DocumentState::unlocked : DocumentState::notOpened)
             << c.name;
     }
 }

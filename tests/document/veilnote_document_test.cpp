@@ -41,7 +41,7 @@ TEST(DocumentState, FollowsCipherAndPassword) {
     EXPECT_EQ(fresh.state(), DocumentState::newDocument) << "copies are independent values";
 
     VeilnoteDocument locked = VeilnoteDocument::fromFileContents(containerOf("text", "pw"));
-    EXPECT_EQ(locked.state(), DocumentState::locked);
+    EXPECT_EQ(locked.state(), DocumentState::notOpened);
     EXPECT_TRUE(locked.plain.isEmpty());
 
     locked.decrypt("pw");
@@ -201,7 +201,7 @@ TEST(Decrypt, SuccessWithoutAResultBlockIsAnError) {
     codec.decrypt = &okWithoutBlock;
     const auto thrown = thrownCase<DocumentContentError>([&] { document.decrypt("pw", codec); });
     EXPECT_EQ(thrown, DocumentContentError::outOfMemory);
-    EXPECT_EQ(document.state(), DocumentState::locked);
+    EXPECT_EQ(document.state(), DocumentState::notOpened);
 }
 
 TEST(Decrypt, KeepsTheBytesReadAndTakesThePassword) {
@@ -226,7 +226,7 @@ TEST(Lock, SealsTheCurrentTextUnderThePasswordAndLetsGoOfBoth) {
     for (const auto& c : cases) {
         VeilnoteDocument document = c.document;
         ASSERT_TRUE(document.lock()) << c.name;
-        EXPECT_EQ(document.state(), DocumentState::locked) << c.name;
+        EXPECT_EQ(document.state(), DocumentState::notOpened) << c.name;
         EXPECT_TRUE(document.plain.isEmpty()) << c.name;
         EXPECT_TRUE(document.password.isEmpty()) << c.name;
         EXPECT_EQ(document.fileContents(), document.cipher) << c.name << ": a save keeps it";
@@ -308,7 +308,7 @@ TEST(StrongDocument, KeepsItsFormatThroughSaveOpenAndLock) {
     ASSERT_TRUE(reopened.lock());
     EXPECT_EQ(reopened.cipher.at(0), 6);
     EXPECT_EQ(reopened.key, nullptr);
-    EXPECT_EQ(reopened.state(), DocumentState::locked);
+    EXPECT_EQ(reopened.state(), DocumentState::notOpened);
     EXPECT_TRUE(reopened.passwordText().isEmpty());
     reopened.decrypt("pw");
     EXPECT_EQ(reopened.plain, QString::fromUtf8("Grüße!"));

@@ -126,7 +126,33 @@ private slots:
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
         QCOMPARE(app_->openFile(path(QStringLiteral("folder"))), nullptr);
         QCOMPARE(app_->openFile(path(QStringLiteral("missing.vnote"))), nullptr);
-        QCOMPARE(prompts_.errors.size(), 2);
+        QCOMPARE(prompts_.errors,
+                 (QStringList{QStringLiteral("document could not be opened: %1 not a regular file")
+                                  .arg(path(QStringLiteral("folder"))),
+                              QStringLiteral("document could not be opened: %1 does not exist")
+                                  .arg(path(QStringLiteral("missing.vnote")))}));
+        QCOMPARE(app_->windows().size(), 0);
+    }
+
+    // A file no password can open is said to be so before anyone is asked for one.
+    void aFileThatIsNoDocumentIsSaidSoBeforeAPasswordIsAsked() {
+        const struct {
+            const char* name;
+            QByteArray contents;
+            const char* said;
+        } files[] = {
+            {"letter.txt", "Dear Sir,\n", "file version too new"},
+            {"old.vnote", QByteArray("\x03\x00salt", 6), "file version too old"},
+        };
+        for (const auto& each : files) {
+            QFile file(path(QLatin1String(each.name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(each.contents) > 0);
+            file.close();
+            prompts_.errors.clear();
+            QCOMPARE(app_->openFile(file.fileName()), nullptr);
+            QCOMPARE(prompts_.errors, QStringList{QStringLiteral("document could not be opened: ") +
+                                                  QLatin1String(each.said)});
+        }
         QCOMPARE(app_->windows().size(), 0);
     }
 

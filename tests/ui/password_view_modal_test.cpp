@@ -155,7 +155,7 @@ private slots:
                                                                     18)
                                                       << ""
                                                       << ""
-                                                      << "wrong password or damaged file" << true;
+                                                      << "wrong password or file corrupted" << true;
     }
 
     void failuresKeepTheWindowAndTheMessage() {
@@ -176,9 +176,10 @@ private slots:
         QCOMPARE(window->enterField()->hasFocus(), focusToEnter);
         QCOMPARE(closed.count(), 0);
 
-        // The message stays while the fields are edited; cancel then writes nothing.
+        // The message goes once a field is edited: it was about the last try. Cancel then
+        // writes nothing.
         QTest::keyClicks(window->enterField(), QStringLiteral("more"));
-        QCOMPARE(window->messageLine()->text(), message);
+        QCOMPARE(window->messageLine()->text(), QString());
         QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"input.sdat"});
@@ -191,7 +192,8 @@ private slots:
         auto window = showWindow(true, path("x.txt"));
         enter(*window, "pw", "pw");
         window->submit();
-        QTRY_VERIFY(window->messageLine()->text().startsWith(QStringLiteral("unexpected error ")));
+        QTRY_VERIFY(
+            window->messageLine()->text().startsWith(path("x.txt.sdat") + " cannot be written ("));
         QVERIFY(window->isVisible());
         QVERIFY(QFileInfo(path("x.txt.sdat")).isDir());
     }

@@ -6,6 +6,7 @@
 
 #include "changed_on_disk_bar.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/error_words.h"
 #include "veilnote/document/opened_file.h"
 #include "veilnote/document/recovery_store.h"
 #include "veilnote/document/strings.h"
@@ -145,12 +146,12 @@ bool DocumentWindow::takePasswordOnDisk() {
         return false;
     }
     if (!taken->opens) {
-        prompts_.showError(this, localized(keys::saveFailed), localized(keys::wrongPassword));
+        prompts_.showError(this, localized(keys::saveFailed),
+                           localized(keys::wrongPasswordOrCorrupted));
         return false;
     }
     if (taken->keyFailed) {
-        prompts_.showError(this, localized(keys::saveFailed),
-                           QString::fromUtf8(DocumentSaveError().what()));
+        prompts_.showError(this, localized(keys::saveFailed), localized(keys::outOfMemory));
         return false;
     }
     VeilnoteDocument document = model_->document();
@@ -197,7 +198,7 @@ bool DocumentWindow::writeTo(const QString& path) {
         writeDocument(path, model_->document());
     } catch (const std::exception& error) {
         // Encryption or the file failed: nothing was replaced, the window keeps everything.
-        prompts_.showError(this, localized(keys::saveFailed), QString::fromUtf8(error.what()));
+        prompts_.showError(this, localized(keys::saveFailed), wordSaveError(error));
         return false;
     }
     model_->clearEdited();
@@ -228,7 +229,7 @@ void DocumentWindow::offerRecovery() {
 }
 
 void DocumentWindow::offerNextCopy() {
-    if (copiesToOffer_.isEmpty() || fileWork_.isRunning() || content_->isLocked()) {
+    if (copiesToOffer_.isEmpty() || fileWork_.isRunning() || content_->isSealedAgain()) {
         copiesToOffer_.clear();
         return;
     }
@@ -249,7 +250,7 @@ void DocumentWindow::offerCopy(const QString& copy, const QString& password) {
                 const BusyScope busy(*this);
                 const std::optional<QString> given = prompts_.askRecoveryPassword(
                     this, displayName(), RecoveryStore::writtenAt(copy));
-                if (given && !content_->isLocked()) {
+                if (given && !content_->isSealedAgain()) {
                     QMetaObject::invokeMethod(
                         this, [this, copy, given = *given] { offerCopy(copy, given); },
                         Qt::QueuedConnection);
@@ -257,7 +258,7 @@ void DocumentWindow::offerCopy(const QString& copy, const QString& password) {
                 }
             } else if (found.kind == OpenedFile::refused) {
                 prompts_.showError(this, localized(keys::openFailed),
-                                   localized(keys::wrongPassword));
+                                   localized(keys::wrongPasswordOrCorrupted));
             } else if (found.kind == OpenedFile::opened && offerFound(copy, found.document.plain)) {
                 copiesToOffer_.clear(); // restored: the others stay for another time
                 return;
@@ -267,7 +268,7 @@ void DocumentWindow::offerCopy(const QString& copy, const QString& password) {
 }
 
 bool DocumentWindow::offerFound(const QString& copy, QString found) {
-    if (content_->isLocked()) {
+    if (content_->isSealedAgain()) {
         return false;
     }
     if (found == model_->plain()) {
@@ -329,7 +330,7 @@ void DocumentWindow::checkFileOnDisk() {
         return; // as this window wrote or read it, or as the user chose to leave it
     }
     changedBar_->present(displayName(), !now.exists());
-    changedBar_->setReloadEnabled(!content_->isLocked() && content_->state().unlocked());
+    changedBar_->setReloadEnabled(!content_->isSealedAgain() && content_->state().unlocked());
 }
 
 // Takes in the file as it is on disk now: under the document's password, or (changed by
@@ -346,7 +347,7 @@ void DocumentWindow::reloadFromDisk() {
             return;
         }
     }
-    if (content_->isLocked()) {
+    if (content_->isSealedAgain()) {
         return; // locked while asking
     }
     reloadWith(model_->password(), CostlyKeys::refused);
@@ -367,8 +368,7 @@ void DocumentWindow::reloadWith(const QString& password, CostlyKeys costly) {
                 takeInReloaded(std::move(onDisk.document));
                 return;
             case OpenedFile::unreadable:
-                prompts_.showError(this, localized(keys::openFailed),
-                                   QString::fromUtf8(onDisk.error->what()));
+                prompts_.showError(this, localized(keys::openFailed), wordFileError(*onDisk.error));
                 return;
             case OpenedFile::costlyKey:
                 if (prompts_.allowCostlyKey(this, displayName(), onDisk.cost)) {
@@ -386,12 +386,12 @@ void DocumentWindow::reloadWith(const QString& password, CostlyKeys costly) {
             if (password != model_->password()) {
                 // The password the user gave for the file does not open it either.
                 prompts_.showError(this, localized(keys::openFailed),
-                                   localized(keys::wrongPassword));
+                                   localized(keys::wrongPasswordOrCorrupted));
                 changedBar_->present(displayName(), false);
                 return;
             }
             const std::optional<QString> other = prompts_.askPasswordOnDisk(this, displayName());
-            if (!other || content_->isLocked()) {
+            if (!other || content_->isSealedAgain()) {
                 changedBar_->present(displayName(), false);
                 return;
             }

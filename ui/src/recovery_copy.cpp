@@ -1,6 +1,7 @@
 #include "veilnote/ui/recovery_copy.h"
 
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/error_words.h"
 #include "veilnote/ui/document_model.h"
 
 #include <QFile>
@@ -108,7 +109,7 @@ bool RecoveryCopy::writeNow() {
         try {
             store_.write(copy_, document);
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = wordSaveError(error);
         }
     });
     if (!failure.isEmpty()) {
@@ -137,7 +138,7 @@ void RecoveryCopy::writeSoon() {
                 try {
                     store.write(copy, document);
                 } catch (const std::exception& error) {
-                    failure = QString::fromUtf8(error.what());
+                    failure = wordSaveError(error);
                 }
             });
             return failure;

@@ -1,7 +1,9 @@
 #include "veilnote/ui/veilnote_app.h"
 
 #include "veilnote/document/content_types.h"
+#include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/error_words.h"
 #include "veilnote/document/key_cost.h"
 #include "veilnote/document/opened_file.h"
 #include "veilnote/document/recovery_store.h"
@@ -123,10 +125,8 @@ DocumentWindow* VeilnoteApp::openFile(const QString& path) {
     if (!document) {
         return nullptr;
     }
-    DocumentWindow* window = addWindow(new DocumentWindow(
-        std::move(*document), QFileInfo(path).absoluteFilePath(), QString(), prompts_));
-    settings_->addRecentFile(path);
-    return window;
+    return addWindow(new DocumentWindow(std::move(*document), QFileInfo(path).absoluteFilePath(),
+                                        QString(), prompts_));
 }
 
 std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, const QString& name) {
@@ -145,7 +145,8 @@ std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, con
         // A recent file that cannot be read leaves the list.
         settings_->removeRecentFile(path);
         prompts_.showError(nullptr, localized(keys::openFailed),
-                           read->error ? QString::fromUtf8(read->error->what()) : QString());
+                           read->error ? wordFileError(*read->error)
+                                       : localized(decryptFailureMessage(read->refusal).key));
         return std::nullopt;
     }
     // Another user's file may ask minutes and gigabytes for its key: only if the user says so.
@@ -182,6 +183,8 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
         },
         Qt::QueuedConnection);
     connect(window, &DocumentWindow::filePathChanged, settings_.get(),
+            &EditorSettings::addRecentFile);
+    connect(window, &DocumentWindow::documentOpened, settings_.get(),
             &EditorSettings::addRecentFile);
     if (fileChooser_ != nullptr) {
         window->encryptFileAction()->setEnabled(true);

@@ -7,18 +7,18 @@
 #include "veilnote/document/outcome.h"
 #include "veilnote/document/veilnote_error.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
 namespace veilnote {
 
-// What a password window shows for a refused decrypt: the message key, whether the focus
-// returns to the first field, and whether the key is a catch-all (the document sheet then
-// appends the error's description).
+// What a password window shows for a refused decrypt: the message key (a whole sentence, with
+// nothing appended) and whether the focus returns to the first field.
 struct DecryptFailureMessage {
     const char* key;
     bool focusToEnter;
-    bool catchAll;
 };
 
 // The error for a refused decrypt; statusOk is no refusal, and callers check it first. A status
@@ -34,6 +34,10 @@ Outcome::Kind outcomeForErrorCase(VeilnoteError::Case errorCase);
 std::optional<VeilnoteError::Case> errorCaseForOutcome(Outcome::Kind kind);
 
 DecryptFailureMessage decryptFailureMessage(VeilnoteError::Case errorCase);
+
+// The message itself, in the user's language: for dataDamaged it says how much of the text
+// verified before the damage.
+QString wordRefusal(VeilnoteError::Case errorCase, std::uint64_t intactBytes = 0);
 
 ExitCode exitCodeFor(Outcome::Kind kind);
 

@@ -13,6 +13,7 @@ struct Outcome {
         versionTooOld,    // decrypt status 2
         versionTooNew,    // decrypt status 3
         damaged,          // decrypt status 4: the engine rejected the container
+        dataDamaged,      // decrypt status 5: the password is right, the data after it damaged
         notText,          // a document whose payload is not UTF-8 text
         encryptionFailed, // the engine failed while encrypting
         inputUnreadable,  // missing, unreadable, or not a regular file
@@ -33,6 +34,7 @@ enum ExitCode {
     exitWrongPassword = 1,
     exitTooOld = 2,
     exitTooNew = 3,
+    exitDataDamaged = 4,
     exitNotText = 5,
     exitCostlyKey = 6,
     exitUsage = 64,

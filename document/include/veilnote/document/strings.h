@@ -27,11 +27,36 @@ inline constexpr const char* differentPasswords =
     QT_TRANSLATE_NOOP("Veilnote", "different passwords");
 inline constexpr const char* emptyPassword = QT_TRANSLATE_NOOP("Veilnote", "empty password");
 inline constexpr const char* unexpectedError = QT_TRANSLATE_NOOP("Veilnote", "unexpected error");
-inline constexpr const char* wrongPassword = QT_TRANSLATE_NOOP("Veilnote", "wrong password");
 inline constexpr const char* versionTooOld = QT_TRANSLATE_NOOP("Veilnote", "file version too old");
 inline constexpr const char* versionTooNew = QT_TRANSLATE_NOOP("Veilnote", "file version too new");
+// A wrong password and a damaged file read alike: version 5 cannot tell them apart, and a
+// version 6 header that does not verify may be either.
 inline constexpr const char* wrongPasswordOrCorrupted =
     QT_TRANSLATE_NOOP("Veilnote", "wrong password or file corrupted");
+inline constexpr const char* dataDamaged =
+    QT_TRANSLATE_NOOP("Veilnote", "right password damaged after %1 KiB");
+inline constexpr const char* outOfMemory = QT_TRANSLATE_NOOP("Veilnote", "out of memory");
+inline constexpr const char* encryptionFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be encrypted");
+// Files that could not be read or written; %1 is the path.
+inline constexpr const char* fileNotRegular =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 not a regular file");
+inline constexpr const char* fileMissing = QT_TRANSLATE_NOOP("Veilnote", "%1 does not exist");
+inline constexpr const char* fileNotPermitted =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 read permission denied");
+inline constexpr const char* fileUnreadable = QT_TRANSLATE_NOOP("Veilnote", "%1 cannot be read");
+inline constexpr const char* fileTooLarge =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 too large for editor");
+inline constexpr const char* foreignLink =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 leads through another user's link");
+inline constexpr const char* danglingLink =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 is a link to nothing");
+inline constexpr const char* outputSwapped =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 replaced while opened");
+inline constexpr const char* fileUnwritable = QT_TRANSLATE_NOOP("Veilnote", "%1 cannot be written");
+inline constexpr const char* fileChangedWhileRead =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 changed while read");
+inline constexpr const char* fileExistsAlready = QT_TRANSLATE_NOOP("Veilnote", "%1 exists already");
 inline constexpr const char* unlocking = QT_TRANSLATE_NOOP("Veilnote", "unlocking");
 inline constexpr const char* settingPassword = QT_TRANSLATE_NOOP("Veilnote", "setting password");
 
@@ -67,10 +92,6 @@ inline constexpr const char* outputIsInput =
     QT_TRANSLATE_NOOP("Veilnote", "output would replace input");
 inline constexpr const char* encryptedFilesFilter =
     QT_TRANSLATE_NOOP("Veilnote", "encrypted files");
-// The command line's one message for every failure after the header, so that it cannot tell
-// a wrong password from a damaged container.
-inline constexpr const char* wrongPasswordOrDamaged =
-    QT_TRANSLATE_NOOP("Veilnote", "wrong password or damaged file");
 
 // Document machinery of the desktop: menus, file dialogs, prompts
 inline constexpr const char* fileMenu = QT_TRANSLATE_NOOP("Veilnote", "file menu");
@@ -95,6 +116,9 @@ inline constexpr const char* openFailed =
 inline constexpr const char* saveFailed =
     QT_TRANSLATE_NOOP("Veilnote", "document could not be saved");
 inline constexpr const char* saveChanges = QT_TRANSLATE_NOOP("Veilnote", "save changes");
+inline constexpr const char* saveButton = QT_TRANSLATE_NOOP("Veilnote", "save button");
+inline constexpr const char* discardButton = QT_TRANSLATE_NOOP("Veilnote", "discard button");
+inline constexpr const char* cancelButton = QT_TRANSLATE_NOOP("Veilnote", "cancel button");
 inline constexpr const char* unlockDocument = QT_TRANSLATE_NOOP("Veilnote", "unlock %1");
 inline constexpr const char* setPasswordFor =
     QT_TRANSLATE_NOOP("Veilnote", "set a password for %1");
@@ -127,8 +151,6 @@ inline constexpr const char* chooseFileToEncrypt =
     QT_TRANSLATE_NOOP("Veilnote", "choose file to encrypt");
 inline constexpr const char* chooseFileToDecrypt =
     QT_TRANSLATE_NOOP("Veilnote", "choose file to decrypt");
-inline constexpr const char* wrongPasswordOrDamagedFile =
-    QT_TRANSLATE_NOOP("Veilnote", "wrong password or damaged file");
 inline constexpr const char* notText = QT_TRANSLATE_NOOP("Veilnote", "not text");
 inline constexpr const char* currentPassword = QT_TRANSLATE_NOOP("Veilnote", "current password");
 inline constexpr const char* viewMenu = QT_TRANSLATE_NOOP("Veilnote", "view menu");
@@ -141,6 +163,12 @@ inline constexpr const char* changePasswordOf =
     QT_TRANSLATE_NOOP("Veilnote", "change the password of %1");
 inline constexpr const char* strongerProtection =
     QT_TRANSLATE_NOOP("Veilnote", "stronger protection");
+inline constexpr const char* strongerProtectionDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "stronger protection detail");
+inline constexpr const char* repeatNewPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "repeat new password");
+inline constexpr const char* passwordAtNextSave =
+    QT_TRANSLATE_NOOP("Veilnote", "password at next save");
 inline constexpr const char* findMenu = QT_TRANSLATE_NOOP("Veilnote", "find text");
 inline constexpr const char* findNext = QT_TRANSLATE_NOOP("Veilnote", "find next");
 inline constexpr const char* findPrevious = QT_TRANSLATE_NOOP("Veilnote", "find previous");
@@ -198,10 +226,5 @@ inline constexpr const char* checkingFileOnDisk =
 inline constexpr const char* reloading = QT_TRANSLATE_NOOP("Veilnote", "reloading");
 
 } // namespace keys
-
-// A catch-all message: the localized key, one blank, the error's description.
-inline QString localizedWithError(const char* key, const char* description) {
-    return localized(key) + QLatin1Char(' ') + QString::fromUtf8(description);
-}
 
 } // namespace veilnote

@@ -40,7 +40,7 @@ using DocumentKey = std::shared_ptr<const HeldKey>;
 enum class DocumentState {
     newDocument,     // no container bytes, no password
     newWithPassword, // a password for a document never saved
-    locked,          // container bytes read, password not yet known
+    notOpened,       // container bytes read, password not yet known
     unlocked,        // container bytes read and opened with the password
 };
 

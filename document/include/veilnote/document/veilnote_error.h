@@ -2,20 +2,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 
 namespace veilnote {
 
 // What decrypt and setPassword throw; decrypt_outcomes.h says which refusal gives which case.
-// what() is the case name, which the password sheets append to catch-all messages.
+// what() is the case name, for logs; no window shows it.
 class VeilnoteError : public std::exception {
 public:
-    enum Case { wrongPassword, preV4, postV5, unknown, fileExists, emptyPassword };
+    // dataDamaged: a version 6 document whose password is right but whose text is damaged after
+    // its first intactBytes().
+    enum Case { wrongPassword, preV4, postV5, unknown, fileExists, emptyPassword, dataDamaged };
 
-    explicit VeilnoteError(Case c) noexcept : case_(c) {}
+    explicit VeilnoteError(Case c, std::uint64_t intactBytes = 0) noexcept
+        : case_(c), intactBytes_(intactBytes) {}
 
     Case errorCase() const noexcept { return case_; }
+    std::uint64_t intactBytes() const noexcept { return intactBytes_; }
     const char* what() const noexcept override;
 
     friend bool operator==(const VeilnoteError& a, const VeilnoteError& b) noexcept {
@@ -24,6 +29,7 @@ public:
 
 private:
     Case case_;
+    std::uint64_t intactBytes_;
 };
 
 // A container that opened but holds no document text: bytes that are not UTF-8 (a container the

@@ -8,6 +8,7 @@
 #include "veilnote/core/secret_stream.h"
 #include "veilnote/document/key_cost.h"
 #include "veilnote/document/outcome.h"
+#include "veilnote/os/input_file.h"
 #include "veilnote/os/output_file.h"
 
 #include <QString>
@@ -39,8 +40,11 @@ struct FileToolOutcome : Outcome {
         : kind(ending), detail(std::move(reported)) {}
 
     Kind kind = cancelled;
-    QString detail; // for the input and output cases: what the system reported
-    KeyCost cost;   // for costlyKey: what the key asks for
+    QString detail;                // for the input and output cases: what the system reported
+    KeyCost cost;                  // for costlyKey: what the key asks for
+    std::uint64_t intactBytes = 0; // for dataDamaged: how much of the payload verified
+    os::InputError inputError;     // for inputUnreadable, when the input did not open: why
+    os::OutputError outputError;   // for outputUnwritable, when the output did not open: why
 
     bool succeeded() const { return kind == written; }
 };

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -47,7 +48,7 @@ public:
     void complete(const FileToolOutcome& outcome);
 
 private:
-    void showDecryptFailure(VeilnoteError::Case errorCase);
+    void showDecryptFailure(VeilnoteError::Case errorCase, std::uint64_t intactBytes);
 
     bool actionEncrypt_;
     QString path_;

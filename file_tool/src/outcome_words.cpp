@@ -1,0 +1,86 @@
+#include "veilnote/file_tool/outcome_words.h"
+
+#include "veilnote/document/decrypt_outcomes.h"
+#include "veilnote/document/strings.h"
+
+#include <QLocale>
+
+#include <cerrno>
+
+namespace veilnote {
+namespace {
+
+QString withDetail(QString text, const QString& detail) {
+    if (!detail.isEmpty()) {
+        text += QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
+    return text;
+}
+
+} // namespace
+
+QString wordFileToolOutcome(const FileToolOutcome& outcome, const QString& input,
+                            const QString& output) {
+    switch (outcome.kind) {
+    case Outcome::written:
+    case Outcome::cancelled:
+        return {};
+    case Outcome::wrongPassword:
+    case Outcome::versionTooOld:
+    case Outcome::versionTooNew:
+    case Outcome::damaged:
+    case Outcome::dataDamaged:
+        return wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes);
+    case Outcome::notText:
+        return localized(keys::notText);
+    case Outcome::encryptionFailed:
+        return localized(keys::encryptionFailed);
+    case Outcome::inputUnreadable:
+        switch (outcome.inputError.kind) {
+        case os::InputError::notRegular:
+            return localized(keys::fileNotRegular).arg(input);
+        case os::InputError::foreignLink:
+            return localized(keys::foreignLink).arg(input);
+        case os::InputError::system:
+            if (outcome.inputError.code == ENOENT) {
+                return localized(keys::fileMissing).arg(input);
+            }
+            if (outcome.inputError.code == EACCES || outcome.inputError.code == EPERM) {
+                return localized(keys::fileNotPermitted).arg(input);
+            }
+            break;
+        case os::InputError::none:
+            break;
+        }
+        return withDetail(localized(keys::fileUnreadable).arg(input), outcome.detail);
+    case Outcome::inputChanged:
+        return localized(keys::fileChangedWhileRead).arg(input);
+    case Outcome::outputUnwritable:
+        switch (outcome.outputError.kind) {
+        case os::OutputError::foreignLink:
+            return localized(keys::foreignLink).arg(output);
+        case os::OutputError::danglingLink:
+            return localized(keys::danglingLink).arg(output);
+        case os::OutputError::swapped:
+            return localized(keys::outputSwapped).arg(output);
+        case os::OutputError::exists:
+            return localized(keys::fileExistsAlready).arg(output);
+        case os::OutputError::none:
+        case os::OutputError::system:
+            break;
+        }
+        return withDetail(localized(keys::fileUnwritable).arg(output), outcome.detail);
+    case Outcome::outputExists:
+        return localized(keys::fileExistsAlready).arg(output);
+    case Outcome::outputIsInput:
+        return localized(keys::outputIsInput);
+    case Outcome::costlyKey:
+        return localized(keys::costlyKey)
+            .arg(
+                QLocale().toString(static_cast<double>(outcome.cost.memoryKiB) / 1048576.0, 'g', 3))
+            .arg(outcome.cost.seconds);
+    }
+    return localized(keys::unexpectedError);
+}
+
+} // namespace veilnote
