@@ -322,6 +322,20 @@ private slots:
         QVERIFY(openUnlocked(QStringLiteral("b.vnote"), QStringLiteral("b"), QStringLiteral("pw")));
         QCOMPARE(settings.recentFiles(),
                  (QStringList{path(QStringLiteral("b.vnote")), path(QStringLiteral("a.vnote"))}));
+        // Read but never opened (a wrong password, then the sheet left): not listed.
+        DocumentWindow* unopened = app_->openFile(
+            savedDocument(QStringLiteral("d.vnote"), QStringLiteral("d"), QStringLiteral("pw")));
+        QVERIFY(unopened != nullptr);
+        PasswordViewDocument* sheet = sheetOf(unopened);
+        QVERIFY(sheet != nullptr);
+        QTRY_VERIFY(sheet->isVisible());
+        sheet->enterField()->setText(QStringLiteral("wrong"));
+        sheet->submit();
+        QTRY_VERIFY(!sheet->isBusy());
+        QVERIFY(!sheet->messageLine()->text().isEmpty());
+        QTRY_VERIFY(!unopened->isWindowModified()); // the clean marker, queued, has run
+        QCOMPARE(settings.recentFiles(),
+                 (QStringList{path(QStringLiteral("b.vnote")), path(QStringLiteral("a.vnote"))}));
         // A file that is gone leaves the list when it cannot be opened.
         QVERIFY(app_->closeAll());
         QFile::remove(path(QStringLiteral("a.vnote")));
@@ -334,6 +348,22 @@ private slots:
         QVERIFY(openUnlocked(QStringLiteral("c.vnote"), QStringLiteral("c"), QStringLiteral("pw")));
         QVERIFY(settings.recentFiles().isEmpty());
         QVERIFY(!settings.store().contains(QStringLiteral("recent/files")));
+    }
+
+    // Every password question has the sheets' field: hidden, with the eye; Return answers.
+    void thePasswordQuestionsHaveTheSheetsField() {
+        DialogPrompts dialogs;
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+            QVERIFY(field != nullptr);
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+            QVERIFY(!field->actions().isEmpty()); // the eye
+            QTest::keyClicks(field, QStringLiteral("on disk"));
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.askPasswordOnDisk(nullptr, QStringLiteral("notes.vnote")),
+                 std::optional(QStringLiteral("on disk")));
     }
 
     // The settings list documents: readable by their owner alone, from the first write on. With

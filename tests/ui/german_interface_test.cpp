@@ -7,10 +7,12 @@
 #include "veilnote/ui/document_window.h"
 #include "veilnote/ui/editor_settings.h"
 #include "veilnote/ui/find_bar.h"
+#include "veilnote/ui/password_view_document.h"
 #include "veilnote/ui/veilnote_app.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -88,6 +90,45 @@ private slots:
         QVERIFY(window->findBar()->replaceField()->isVisible());
         prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         app.closeAll();
+    }
+
+    // Every password sheet, in German, with its longest texts, fits a 1280×800 screen at 2× (the
+    // test runs at 1× and 2×): 640×400 of the toolkit's pixels, its title bar left aside.
+    void thePasswordSheetsFitASmallScreen() {
+        using Purpose = PasswordViewDocument::Purpose;
+        const struct {
+            const char* name;
+            VeilnoteDocument document;
+            bool isNew;
+            Purpose purpose;
+        } sheets[] = {
+            {"unlock", VeilnoteDocument::fromFileContents("bytes"), false, Purpose::open},
+            {"new", VeilnoteDocument{}, true, Purpose::open},
+            {"change", VeilnoteDocument{}, true, Purpose::changePassword},
+        };
+        for (const auto& each : sheets) {
+            VeilnoteDocument document = each.document;
+            bool unlocked = false;
+            PasswordViewDocument sheet(
+                Binding<VeilnoteDocument>([&] { return document; },
+                                          [&](VeilnoteDocument d) { document = std::move(d); }),
+                Binding<bool>([&] { return unlocked; }, [&](bool v) { unlocked = v; }), each.isNew,
+                nullptr, {}, each.purpose);
+            sheet.setDocumentName(QStringLiteral("Besprechungsnotizen.vnote"));
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            // The longest message a sheet shows wraps within it.
+            sheet.messageLine()->setText(localized(keys::dataDamaged).arg(123456));
+            QApplication::processEvents();
+            const QSize size = sheet.sizeHint().expandedTo(sheet.size());
+            QVERIFY2(size.width() <= 640 && size.height() <= 400 - 40,
+                     qPrintable(QStringLiteral("%1: %2×%3")
+                                    .arg(QLatin1String(each.name))
+                                    .arg(size.width())
+                                    .arg(size.height())));
+            QVERIFY(sheet.enterField()->width() >=
+                    24 * sheet.enterField()->fontMetrics().averageCharWidth());
+        }
     }
 };
 

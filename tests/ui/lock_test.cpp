@@ -341,6 +341,7 @@ private slots:
         QTest::newRow("Save changes? on closing") << 0;
         QTest::newRow("Save As") << 1;
         QTest::newRow("Go to Line") << 2;
+        QTest::newRow("the file's password") << 3;
     }
     void aLockClosesOpenDialogs() {
         QFETCH(int, action);
@@ -377,8 +378,11 @@ private slots:
         case 1:
             QVERIFY(!window->saveAs());
             break;
-        default:
+        case 2:
             QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+            break;
+        default:
+            QVERIFY(!dialogs.askPasswordOnDisk(window, QStringLiteral("notes.vnote")));
             break;
         }
         lockWhenAsked.stop();

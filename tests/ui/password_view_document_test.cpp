@@ -166,7 +166,7 @@ private slots:
 
     // The eye shows the password and hides it again; shown, it still never leaves the field:
     // neither copy nor selecting puts it on the clipboard or (on X11) in the primary selection.
-    // Locking hides it again. The first field is named above it while it has the focus.
+    // Locking hides it again. The first field is named above it, whether it has the focus or not.
     void theEyeShowsThePasswordWhichStaysInTheField() {
         auto scene = present(VeilnoteDocument{});
         PasswordViewDocument* sheet = scene->sheet;
@@ -204,7 +204,8 @@ private slots:
         QCOMPARE(field->echoMode(), QLineEdit::Normal);
 
         sheet->confirmField()->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(!name->isVisible());
+        QTRY_VERIFY(sheet->confirmField()->hasFocus());
+        QVERIFY(name->isVisible());
         sheet->clearFields();
         QCOMPARE(field->echoMode(), QLineEdit::Password);
     }
@@ -240,7 +241,9 @@ private slots:
         QCOMPARE(scene->sheet->submitButton()->text(), QStringLiteral("decrypt"));
         QCOMPARE(scene->sheet->cancelButton()->text(), QStringLiteral("cancel"));
         QCOMPARE(scene->sheet->enterField()->echoMode(), QLineEdit::Password);
-        QCOMPARE(scene->sheet->enterField()->width(), 150);
+        // A password of 24 characters stays in view whole.
+        QVERIFY(scene->sheet->enterField()->width() >=
+                24 * scene->sheet->enterField()->fontMetrics().averageCharWidth());
     }
 
     void newDocumentSheetAsksTwice() {
@@ -312,8 +315,8 @@ private slots:
 
         QTest::newRow("right password")
             << containerOf("the text", "pw") << Trigger::returnInEnter << "" << false << true;
-        QTest::newRow("digest differs")
-            << badDigest << Trigger::clickSubmit << "wrong password" << true << false;
+        QTest::newRow("digest differs") << badDigest << Trigger::clickSubmit
+                                        << "wrong password or file corrupted" << true << false;
         QTest::newRow("version 3") << QByteArray("\x03\x00", 2) << Trigger::clickSubmit
                                    << "file version too old" << false << false;
         QTest::newRow("version 6") << QByteArray("\x06\x00", 2) << Trigger::clickSubmit
@@ -322,7 +325,7 @@ private slots:
             << QByteArray("\x05\x00"
                           "0123456789abcdef",
                           18)
-            << Trigger::clickSubmit << "wrong password or file corrupted unknown" << true << false;
+            << Trigger::clickSubmit << "wrong password or file corrupted" << true << false;
     }
 
     void unlock() {
@@ -348,7 +351,7 @@ private slots:
             QCOMPARE(scene->sheet->messageLine()->text(), message);
             QCOMPARE(scene->sheet->enterField()->hasFocus(),
                      focusMovesToEnter || how != Trigger::clickSubmit);
-            QCOMPARE(scene->window->document().state(), DocumentState::locked);
+            QCOMPARE(scene->window->document().state(), DocumentState::notOpened);
         }
         // Every attempt clears the edited mark on a later turn, success or not.
         QTRY_COMPARE(scene->window->cleared, 1);
@@ -438,8 +441,7 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("text"));
         WorkGate::instance().open();
         QTRY_VERIFY(!sheet->isBusy());
-        // A wrong password of the original format reads as one of two refusals.
-        QVERIFY(sheet->messageLine()->text().startsWith(QStringLiteral("wrong password")));
+        QCOMPARE(sheet->messageLine()->text(), QStringLiteral("wrong password or file corrupted"));
         QCOMPARE(sheet->enterField()->text(), QStringLiteral("wrong"));
         QVERIFY(sheet->enterField()->hasFocus());
         QCOMPARE(sheet->enterField()->selectionLength(), 5);
@@ -455,6 +457,50 @@ private slots:
         QCOMPARE(scene->unlocked, false);
         QCOMPARE(scene->window->document().cipher, bytes);
         QCOMPARE(scene->window->isWindowModified(), false);
+    }
+
+    // What the last try was told goes once a field changes; Return submits from the check box
+    // too.
+    void theMessageIsAboutTheTryAtHand() {
+        auto scene = present(VeilnoteDocument{});
+        PasswordViewDocument* sheet = scene->sheet;
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClicks(sheet->enterField(), QStringLiteral("one"));
+        QTest::keyClicks(sheet->confirmField(), QStringLiteral("two"));
+        trigger(sheet, Trigger::returnInConfirm);
+        QCOMPARE(sheet->messageLine()->text(), QStringLiteral("different passwords"));
+        QTest::keyClicks(sheet->confirmField(), QStringLiteral("x"));
+        QCOMPARE(sheet->messageLine()->text(), QString());
+
+        sheet->enterField()->setText(QStringLiteral("same"));
+        sheet->confirmField()->setText(QStringLiteral("same"));
+        sheet->strongerBox()->setChecked(false);
+        sheet->strongerBox()->setFocus(Qt::TabFocusReason);
+        QSignalSpy finished(sheet, &QDialog::finished);
+        QTest::keyClick(sheet->strongerBox(), Qt::Key_Return);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(scene->unlocked);
+    }
+
+    // A changed password is asked for as the new one, and the sheet says when it applies.
+    void changingAsksForTheNewPassword() {
+        test::TestDocumentWindow window(VeilnoteDocument{});
+        bool unlocked = true;
+        PasswordViewDocument sheet(window.documentBinding(), Binding<bool>::to(unlocked), true,
+                                   &window, {}, PasswordViewDocument::Purpose::changePassword);
+        QStringList labels;
+        for (QLabel* each : sheet.findChildren<QLabel*>()) {
+            if (each->buddy() == sheet.enterField() || each->buddy() == sheet.confirmField()) {
+                labels << each->text();
+            }
+            if (each->text() == QStringLiteral("password at next save")) {
+                labels << each->text();
+            }
+        }
+        labels.sort();
+        QCOMPARE(labels, (QStringList{QStringLiteral("new password"),
+                                      QStringLiteral("password at next save"),
+                                      QStringLiteral("repeat new password")}));
     }
 
     void escapeIsCancel() {

@@ -1,3 +1,4 @@
+#include "password_question.h"
 #include "veilnote/document/content_types.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/ui/document_prompts.h"
@@ -71,6 +72,10 @@ DocumentPrompts::CloseAnswer DialogPrompts::askSaveChanges(QWidget* parent,
     QMessageBox box(QMessageBox::Warning, documentName, localized(keys::saveChanges),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
+    // Each answer has its key (Alt with the underlined letter), in every language.
+    box.button(QMessageBox::Save)->setText(localized(keys::saveButton));
+    box.button(QMessageBox::Discard)->setText(localized(keys::discardButton));
+    box.button(QMessageBox::Cancel)->setText(localized(keys::cancelButton));
     box.setWindowModality(Qt::WindowModal);
     switch (box.exec()) {
     case QMessageBox::Save:
@@ -139,15 +144,7 @@ DocumentPrompts::ChangedAnswer DialogPrompts::askChangedOnDisk(QWidget* parent,
 
 std::optional<QString> DialogPrompts::askPasswordOnDisk(QWidget* parent,
                                                         const QString& documentName) {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(documentName);
-    dialog.setLabelText(localized(keys::passwordOnDisk));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.textValue();
+    return askPasswordInSheet(parent, documentName, localized(keys::passwordOnDisk));
 }
 
 bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
@@ -196,16 +193,9 @@ DocumentPrompts::RecoveryAnswer DialogPrompts::askRestore(QWidget* parent,
 std::optional<QString> DialogPrompts::askRecoveryPassword(QWidget* parent,
                                                           const QString& documentName,
                                                           const QDateTime& writtenAt) {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(documentName);
-    dialog.setLabelText(localized(keys::unsavedChangesOtherPassword)
-                            .arg(QLocale().toString(writtenAt, QLocale::ShortFormat)));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.textValue();
+    return askPasswordInSheet(parent, documentName,
+                              localized(keys::unsavedChangesOtherPassword)
+                                  .arg(QLocale().toString(writtenAt, QLocale::ShortFormat)));
 }
 
 bool DialogPrompts::allowCostlyKey(QWidget* parent, const QString& documentName,

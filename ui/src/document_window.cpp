@@ -105,9 +105,12 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
     });
     connect(content_, &ContentView::sheetClosed, this, [this] {
         changePassword_->setEnabled(content_->state().unlocked());
-        changedBar_->setReloadEnabled(content_->state().unlocked() && !content_->isLocked());
+        changedBar_->setReloadEnabled(content_->state().unlocked() && !content_->isSealedAgain());
         if (content_->state().unlocked() && !recoveryOffered_) {
             recoveryOffered_ = true;
+            if (!path_.isEmpty()) {
+                emit documentOpened(path_);
+            }
             // After the sheet's own marking of the opened document as clean, which it queues
             // once this turn is over: two turns on, so as to come after it.
             QMetaObject::invokeMethod(
@@ -130,7 +133,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         if (noPassword) {
             unlock_->setText(localized(keys::setPasswordMenu));
             unlock_->setEnabled(true);
-        } else if (!content_->isLocked()) {
+        } else if (!content_->isSealedAgain()) {
             unlock_->setText(localized(keys::unlock));
             unlock_->setEnabled(false);
         }
@@ -192,7 +195,7 @@ void DocumentWindow::lock() {
 }
 
 bool DocumentWindow::isLocked() const {
-    return content_->isLocked();
+    return content_->isSealedAgain();
 }
 
 void DocumentWindow::changePassword() {
@@ -315,7 +318,7 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
 // Only the first sheet waits for the window to be placed. A locked window's sheet is shown
 // when it locks, and once cancelled stays away until File → Unlock… asks for it.
 void DocumentWindow::presentFirstSheet() {
-    if (!content_->isLocked()) {
+    if (!content_->isSealedAgain()) {
         content_->presentPasswordSheet();
     }
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QValidator>
 
 #include <algorithm>
@@ -16,6 +17,8 @@ namespace veilnote {
 
 inline constexpr int passwordFieldWidth = 150;
 inline constexpr int passwordFieldLargestWidth = 236; // what the Tools window has room for
+// A password of this many characters stays in view whole (where the window has the room).
+inline constexpr int passwordCharactersInView = 24;
 
 // Refuses a NUL character (pasted, say): the password goes to the container as a
 // zero-terminated string, and would silently end there.
@@ -27,23 +30,26 @@ public:
     }
 };
 
-// A secret entry: hidden text (an eye shows it), no input-method prediction, labelled by its
-// placeholder.
-inline QLineEdit* makePasswordField(const QString& label, QWidget* parent) {
+// A secret entry: hidden text (an eye shows it), no input-method prediction, named by `label`
+// (its FieldLabel and its placeholder). At most `largest` pixels wide.
+inline QLineEdit* makePasswordField(const QString& label, QWidget* parent,
+                                    int largest = passwordFieldLargestWidth) {
     auto* field = new PasswordLineEdit(parent);
     field->setValidator(new NoNulValidator(field));
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                Qt::ImhNoAutoUppercase);
     field->setPlaceholderText(label);
     field->setAccessibleName(label);
-    // Room beside the eye for the longer of the two placeholders, in any language and at any
-    // scale; both fields alike.
+    // Room beside the eye for a password of a good length, hidden or shown, and for the
+    // placeholder, in any language and at any scale; both fields alike.
     const QFontMetrics metrics = field->fontMetrics();
     const int eyeRoom = 2 * metrics.height() + 12;
-    const int wanted = std::max(metrics.horizontalAdvance(localized(keys::password)),
-                                metrics.horizontalAdvance(localized(keys::repeat))) +
-                       eyeRoom;
-    field->setFixedWidth(std::min(passwordFieldLargestWidth, std::max(passwordFieldWidth, wanted)));
+    const QChar hidden(
+        field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field));
+    const int characters = passwordCharactersInView *
+                           std::max(metrics.horizontalAdvance(hidden), metrics.averageCharWidth());
+    const int wanted = std::max(characters, metrics.horizontalAdvance(label)) + eyeRoom;
+    field->setFixedWidth(std::min(largest, std::max(passwordFieldWidth, wanted)));
     field->setAlignment(Qt::AlignHCenter);
     return field;
 }

@@ -54,22 +54,9 @@ bool PasswordLineEdit::event(QEvent* event) {
 }
 
 FieldLabel::FieldLabel(QLineEdit* field, QWidget* parent)
-    : QLabel(field->placeholderText(), parent), field_(field) {
+    : QLabel(field->accessibleName(), parent) {
     setBuddy(field);
     setAlignment(Qt::AlignHCenter);
-    QSizePolicy policy = sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    setSizePolicy(policy);
-    setVisible(field->hasFocus());
-    field->installEventFilter(this);
-}
-
-bool FieldLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        setVisible(event->type() == QEvent::FocusIn);
-    }
-    return QLabel::eventFilter(watched, event);
 }
 
 } // namespace veilnote

@@ -27,19 +27,13 @@ private:
     QAction* reveal_;
 };
 
-// The name of a field, above it while it has the keyboard focus: its placeholder, which names it
-// otherwise, does not show once the user types. It keeps its room when hidden, so nothing moves.
+// The name of a field, always above it: a placeholder alone is gone once the user types, and
+// which of two hidden fields is which must never be a guess.
 class FieldLabel final : public QLabel {
     Q_OBJECT
 
 public:
     FieldLabel(QLineEdit* field, QWidget* parent);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLineEdit* field_;
 };
 
 } // namespace veilnote

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace veilnote {
 
@@ -37,8 +38,11 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
                   }
               }},
              codec, purpose == Purpose::changePassword),
-      enter_(makePasswordField(localized(keys::password), this)), message_(makeMessageLine(this)),
-      statusLine_(new QStackedWidget(this)), busyRow_(new QWidget(this)),
+      enter_(makePasswordField(
+          localized(purpose == Purpose::changePassword ? keys::newPassword : keys::password), this,
+          QWIDGETSIZE_MAX)),
+      message_(makeMessageLine(this)), statusLine_(new QStackedWidget(this)),
+      busyRow_(new QWidget(this)),
       busyText_(
           new QLabel(localized(isNew || purpose == Purpose::changePassword ? keys::settingPassword
                                                                            : keys::unlocking),
@@ -70,19 +74,47 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     layout->addWidget(new FieldLabel(enter_, this), 0, Qt::AlignHCenter);
     layout->addWidget(enter_, 0, Qt::AlignHCenter);
     enter_->installEventFilter(this);
+    // The sheet is a column as wide as its fields: longer texts wrap within it.
+    int column = enter_->width();
+    std::vector<QLabel*> notes;
     if (isNew) {
-        confirm_ = makePasswordField(localized(keys::repeat), this);
+        const bool changing = purpose == Purpose::changePassword;
+        confirm_ = makePasswordField(localized(changing ? keys::repeatNewPassword : keys::repeat),
+                                     this, QWIDGETSIZE_MAX);
         layout->addWidget(new FieldLabel(confirm_, this), 0, Qt::AlignHCenter);
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
         confirm_->installEventFilter(this);
         // A new document starts in the format the settings choose; a changed password keeps
         // the document's own unless the box is changed.
         stronger_ = new QCheckBox(localized(keys::strongerProtection), this);
-        stronger_->setChecked(purpose == Purpose::changePassword ? logic_.format.has_value()
-                                                                 : strongFormatForNewFiles());
+        stronger_->setChecked(changing ? logic_.format.has_value() : strongFormatForNewFiles());
+        stronger_->installEventFilter(this);
+        column = std::max(column, stronger_->sizeHint().width());
         layout->addWidget(stronger_, 0, Qt::AlignHCenter);
+        notes.push_back(makeNote(localized(keys::strongerProtectionDetail)));
+        layout->addWidget(notes.back(), 0, Qt::AlignHCenter);
+        if (changing) {
+            // Nothing on disk changes until then: the old password still opens the file.
+            notes.push_back(makeNote(localized(keys::passwordAtNextSave)));
+            layout->addWidget(notes.back(), 0, Qt::AlignHCenter);
+        }
     }
+    for (QLabel* note : notes) {
+        note->setFixedWidth(column);
+    }
+    message_->setWordWrap(true);
+    message_->setFixedWidth(column);
+    statusLine_->setFixedWidth(column);
     layout->addWidget(statusLine_, 0, Qt::AlignHCenter);
+    // What the last attempt was told no longer holds once a field changes.
+    for (QLineEdit* field : {enter_, confirm_}) {
+        if (field != nullptr) {
+            connect(field, &QLineEdit::textEdited, this, [this] {
+                message_->clear();
+                logic_.message.clear();
+            });
+        }
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
@@ -121,9 +153,22 @@ void PasswordViewDocument::setDocumentName(const QString& name) {
     layout()->invalidate();
 }
 
-// Return in a field submits, and goes no further: keys typed after it are the text's.
+QLabel* PasswordViewDocument::makeNote(const QString& text) {
+    auto* note = new QLabel(text, this);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignHCenter);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    note->setFont(small);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    return note;
+}
+
+// Return in a field (or on the check box) submits, and goes no further: keys typed after it
+// are the text's.
 bool PasswordViewDocument::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == enter_ || watched == confirm_)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == enter_ || watched == confirm_ || (watched == stronger_ && stronger_))) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == 0) {

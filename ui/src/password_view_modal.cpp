@@ -57,8 +57,17 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
         layout->addWidget(confirm_, 0, Qt::AlignHCenter);
         connect(confirm_, &QLineEdit::returnPressed, this, &PasswordViewModal::submit);
     }
-    // A long message wraps onto more lines instead of being cut.
+    // A long message wraps onto more lines instead of being cut. What the last attempt was told
+    // no longer holds once a field changes.
     message_->setWordWrap(true);
+    for (QLineEdit* field : {enter_, confirm_}) {
+        if (field != nullptr) {
+            connect(field, &QLineEdit::textEdited, this, [this] {
+                message_->clear();
+                logic_.message.clear();
+            });
+        }
+    }
     layout->addWidget(message_);
     progressBar_->setVisible(false);
     progressBar_->setTextVisible(true);

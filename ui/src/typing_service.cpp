@@ -47,9 +47,13 @@ void TypingService::attach(DocumentWindow& window) {
         if (message.isEmpty()) {
             if (status->currentMessage() == lastExplanation_) {
                 status->clearMessage();
+                status->setToolTip(QString());
             }
         } else {
+            // What matters comes first (the refused characters), and the whole of it is the
+            // bar's tooltip, for a window too narrow to show it all.
             status->showMessage(message, statusMessageMs);
+            status->setToolTip(message);
         }
         lastExplanation_ = message;
     };

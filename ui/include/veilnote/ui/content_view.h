@@ -36,7 +36,8 @@ public:
     // sheet makes way for the unlocking one. False when the window was not locked.
     // Throws DocumentSaveError when the document cannot be sealed; nothing changes then.
     bool lock();
-    bool isLocked() const { return state_.relocked(); }
+    // The text was opened here and has been sealed again by a lock (its sheet may be up or not).
+    bool isSealedAgain() const { return state_.relocked(); }
 
     // The document's name as the window shows it, for the sheet's title.
     void setDocumentName(const QString& name);

@@ -84,6 +84,9 @@ signals:
     void lockRequested();
     void openPathRequested(const QString& path);
     void filePathChanged(const QString& path);
+    // The document of this file opened (its password was right) for the first time here: a
+    // document for the recent list, which lists none that never opened.
+    void documentOpened(const QString& path);
     // Local files were dropped on the window: documents to open, other files to encrypt.
     void filesDropped(const QStringList& paths);
 

@@ -74,6 +74,7 @@ protected:
     void done(int result) override;
 
 private:
+    QLabel* makeNote(const QString& text);
     void setBusy(bool busy);
     void showOutcome(std::optional<FocusedField> before);
     void cancelClicked();
