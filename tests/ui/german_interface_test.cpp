@@ -1,6 +1,7 @@
 // Under LANG=de_DE.UTF-8 (set by the test's environment), the string table is German: the menus,
 // the password sheet and the typing back ends' messages, with every key translated.
 #include "scripted_prompts.h"
+#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/typing/typing_text.h"
@@ -20,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sstream>
 
 using namespace veilnote;
 
@@ -96,13 +99,20 @@ private slots:
     // test runs at 1× and 2×): 640×400 of the toolkit's pixels, its title bar left aside.
     void thePasswordSheetsFitASmallScreen() {
         using Purpose = PasswordViewDocument::Purpose;
+        // A format 6 document damaged past its header: its message is the longest a sheet shows.
+        const std::string text(3 * 65536, 't');
+        std::istringstream in(text);
+        std::ostringstream out;
+        encryptStreamStrong(in, text.size(), out, "pw", StrongFormat{1, 8, 1});
+        QByteArray damaged = QByteArray::fromStdString(out.str());
+        damaged[76 + 65552 + 100] = static_cast<char>(damaged[76 + 65552 + 100] ^ 1);
         const struct {
             const char* name;
             VeilnoteDocument document;
             bool isNew;
             Purpose purpose;
         } sheets[] = {
-            {"unlock", VeilnoteDocument::fromFileContents("bytes"), false, Purpose::open},
+            {"unlock", VeilnoteDocument::fromFileContents(damaged), false, Purpose::open},
             {"new", VeilnoteDocument{}, true, Purpose::open},
             {"change", VeilnoteDocument{}, true, Purpose::changePassword},
         };
@@ -117,9 +127,25 @@ private slots:
             sheet.setDocumentName(QStringLiteral("Besprechungsnotizen.vnote"));
             sheet.show();
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-            // The longest message a sheet shows wraps within it.
-            sheet.messageLine()->setText(localized(keys::dataDamaged).arg(123456));
-            QApplication::processEvents();
+            // The longest message wraps within the sheet, and every wrapped text (the message,
+            // the notes) gets the height of all its lines: none is cut.
+            if (!each.isNew) {
+                sheet.enterField()->setText(QStringLiteral("pw"));
+                sheet.submit();
+                QTRY_VERIFY(!sheet.isBusy());
+                QVERIFY(sheet.messageLine()->text().startsWith(
+                    QStringLiteral("Das Passwort ist richtig")));
+            }
+            const auto wrappedWhole = [&sheet] {
+                for (QLabel* label : sheet.findChildren<QLabel*>()) {
+                    if (label->wordWrap() && label->isVisible() &&
+                        label->height() < label->heightForWidth(label->width())) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            QTRY_VERIFY(wrappedWhole());
             const QSize size = sheet.sizeHint().expandedTo(sheet.size());
             QVERIFY2(size.width() <= 640 && size.height() <= 400 - 40,
                      qPrintable(QStringLiteral("%1: %2×%3")

@@ -100,7 +100,10 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
         }
     }
     for (QLabel* note : notes) {
+        // The sheet takes its size hints, which know nothing of wrapping: the lines it wraps
+        // into are given their height here.
         note->setFixedWidth(column);
+        note->setMinimumHeight(note->heightForWidth(column));
     }
     message_->setWordWrap(true);
     message_->setFixedWidth(column);
@@ -110,7 +113,7 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     for (QLineEdit* field : {enter_, confirm_}) {
         if (field != nullptr) {
             connect(field, &QLineEdit::textEdited, this, [this] {
-                message_->clear();
+                setMessage(QString());
                 logic_.message.clear();
             });
         }
@@ -151,6 +154,13 @@ void PasswordViewDocument::setDocumentName(const QString& name) {
     titleRoom_->changeSize(std::max(0, wanted - margins.left() - margins.right()), 0,
                            QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout()->invalidate();
+}
+
+// The sheet takes its size from hints that know nothing of wrapping: a message of several
+// lines is given their height here.
+void PasswordViewDocument::setMessage(const QString& text) {
+    message_->setText(text);
+    statusLine_->setMinimumHeight(text.isEmpty() ? 0 : message_->heightForWidth(message_->width()));
 }
 
 QLabel* PasswordViewDocument::makeNote(const QString& text) {
@@ -231,7 +241,7 @@ void PasswordViewDocument::submit() {
 }
 
 void PasswordViewDocument::showOutcome(std::optional<FocusedField> before) {
-    message_->setText(logic_.message);
+    setMessage(logic_.message);
     // While the fields rested the focus went elsewhere; it comes back where it was.
     if (before == FocusedField::confirm && confirm_ != nullptr) {
         confirm_->setFocus(Qt::OtherFocusReason);
@@ -249,7 +259,7 @@ void PasswordViewDocument::setBusy(bool busy) {
         }
     }
     if (busy) {
-        message_->clear();
+        setMessage(QString());
         setCursor(Qt::BusyCursor);
         typed_->start();
         showBusy_.start();

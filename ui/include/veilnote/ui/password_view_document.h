@@ -75,6 +75,7 @@ protected:
 
 private:
     QLabel* makeNote(const QString& text);
+    void setMessage(const QString& text);
     void setBusy(bool busy);
     void showOutcome(std::optional<FocusedField> before);
     void cancelClicked();
