@@ -1,6 +1,6 @@
-// The window states of the editor view, apart from drawing: Locked until the password sheet has
-// gone, then Unlocked, or Abandoned when the sheet went without accepting a password. An opened
-// document stays Abandoned for good. A new one, which has no password and so can never be
+// The window states of the editor view, apart from drawing: NeedsPassword until the password
+// sheet has gone, then Unlocked, or Abandoned when the sheet went without accepting a password. An
+// opened document stays Abandoned for good. A new one, which has no password and so can never be
 // saved, may ask for one again (offerNewPassword): given one, it is Unlocked and empty.
 // An Unlocked window can be locked again (Relocked); its sheet then may come and go until it
 // accepts the password, and the window is never abandoned, since its document holds text.
