@@ -32,6 +32,18 @@ std::string describe(FileError::Code code, const QString& path, const QString& d
     case FileError::fileWriteUnknown:
         what = "cannot be written";
         break;
+    case FileError::fileWriteForeignLink:
+        what = "leads through a symbolic link owned by another user, which is not followed";
+        break;
+    case FileError::fileWriteDanglingLink:
+        what = "is a symbolic link that leads nowhere; no file is made through it";
+        break;
+    case FileError::fileWriteSwapped:
+        what = "was replaced while it was opened; nothing was written";
+        break;
+    case FileError::fileWriteNotOwnFolder:
+        what = "is not a private folder of the user's own";
+        break;
     }
     QString text = path + QLatin1Char(' ') + QLatin1String(what);
     if (!detail.isEmpty()) {
@@ -84,9 +96,20 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, bool owne
         os::writeWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
                            static_cast<std::size_t>(bytes.size()), os::ExistingOutput::replace,
                            ownerOnly ? os::Readers::ownerOnly : os::Readers::usual);
-    if (error) {
-        throw FileError(FileError::fileWriteUnknown, path, QString::fromStdString(error.message()));
+    switch (error.kind) {
+    case os::OutputError::none:
+        return;
+    case os::OutputError::foreignLink:
+        throw FileError(FileError::fileWriteForeignLink, path, {});
+    case os::OutputError::danglingLink:
+        throw FileError(FileError::fileWriteDanglingLink, path, {});
+    case os::OutputError::swapped:
+        throw FileError(FileError::fileWriteSwapped, path, {});
+    case os::OutputError::system:
+    case os::OutputError::exists:
+        break;
     }
+    throw FileError(FileError::fileWriteUnknown, path, QString::fromStdString(error.message()));
 }
 
 } // namespace veilnote

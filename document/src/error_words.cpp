@@ -26,6 +26,18 @@ QString wordFileError(const FileError& error) {
     case FileError::fileWriteUnknown:
         key = keys::fileUnwritable;
         break;
+    case FileError::fileWriteForeignLink:
+        key = keys::foreignLink;
+        break;
+    case FileError::fileWriteDanglingLink:
+        key = keys::danglingLink;
+        break;
+    case FileError::fileWriteSwapped:
+        key = keys::outputSwapped;
+        break;
+    case FileError::fileWriteNotOwnFolder:
+        key = keys::notOwnFolder;
+        break;
     }
     QString text = localized(key).arg(error.path());
     if (!error.detail().isEmpty()) {

@@ -50,8 +50,7 @@ void makePrivateFolder(const QString& folder) {
     }
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        throw FileError(FileError::fileWriteUnknown, folder,
-                        QStringLiteral("not a folder of the user's own"));
+        throw FileError(FileError::fileWriteNotOwnFolder, folder, {});
     }
     if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
         throw FileError(FileError::fileWriteUnknown, folder,

@@ -743,5 +743,9 @@
         <source>%1 replaced while opened</source>
         <translation>%1 wurde beim Öffnen ersetzt; nichts wurde geschrieben</translation>
     </message>
+    <message>
+        <source>%1 not a private folder of the user&apos;s own</source>
+        <translation>%1 ist kein privater Ordner von Ihnen, daher wird dort nichts abgelegt</translation>
+    </message>
 </context>
 </TS>

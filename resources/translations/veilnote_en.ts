@@ -743,5 +743,9 @@
         <source>%1 replaced while opened</source>
         <translation>%1 was replaced while it was opened; nothing was written</translation>
     </message>
+    <message>
+        <source>%1 not a private folder of the user&apos;s own</source>
+        <translation>%1 is not a private folder of your own, so nothing is kept there</translation>
+    </message>
 </context>
 </TS>

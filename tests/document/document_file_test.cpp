@@ -110,7 +110,7 @@ TEST_F(DocumentFiles, SavesFollowOwnLinksButNeverCreateThroughADanglingOne) {
         writeFileAtomically(path("dangling.vnote"), "secret");
         FAIL() << "wrote through a dangling link";
     } catch (const FileError& e) {
-        EXPECT_TRUE(e.detail().contains("dangling")) << e.what();
+        EXPECT_EQ(e.code(), FileError::fileWriteDanglingLink) << e.what();
     }
     EXPECT_FALSE(QFile::exists(path("elsewhere/loot")));
 }

@@ -22,6 +22,10 @@ public:
         fileReadTooLarge, // larger than the reader takes (the editor; the command line has no
                           // limit)
         fileWriteUnknown,
+        fileWriteForeignLink,  // the path leads through a symbolic link of another user's
+        fileWriteDanglingLink, // the path is a symbolic link to nothing
+        fileWriteSwapped,      // what the path names changed while it was opened
+        fileWriteNotOwnFolder, // a folder that must be the user's own (and private) is not
     };
 
     FileError(Code code, QString path, QString detail);

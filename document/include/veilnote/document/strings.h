@@ -53,6 +53,8 @@ inline constexpr const char* danglingLink =
     QT_TRANSLATE_NOOP("Veilnote", "%1 is a link to nothing");
 inline constexpr const char* outputSwapped =
     QT_TRANSLATE_NOOP("Veilnote", "%1 replaced while opened");
+inline constexpr const char* notOwnFolder =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 not a private folder of the user's own");
 inline constexpr const char* fileUnwritable = QT_TRANSLATE_NOOP("Veilnote", "%1 cannot be written");
 inline constexpr const char* fileChangedWhileRead =
     QT_TRANSLATE_NOOP("Veilnote", "%1 changed while read");
