@@ -31,7 +31,7 @@ QByteArray sealedAsVersion(std::uint8_t version, const char* password = "pw") {
 
 // Three chunks of text in the stronger format, at a cost that derives at once.
 QByteArray strongContainer(const char* password) {
-    const std::string text(3 * 65536, 't');
+    const std::string text(std::size_t{3} * 65536, 't');
     std::istringstream in(text);
     std::ostringstream out;
     encryptStreamStrong(in, text.size(), out, password, StrongFormat{1, 8, 1});

@@ -100,7 +100,7 @@ private slots:
     void thePasswordSheetsFitASmallScreen() {
         using Purpose = PasswordViewDocument::Purpose;
         // A format 6 document damaged past its header: its message is the longest a sheet shows.
-        const std::string text(3 * 65536, 't');
+        const std::string text(std::size_t{3} * 65536, 't');
         std::istringstream in(text);
         std::ostringstream out;
         encryptStreamStrong(in, text.size(), out, "pw", StrongFormat{1, 8, 1});
