@@ -1,6 +1,7 @@
 #include "helper_threads.h"
 
 #include "engine_counters.h"
+#include "veilnote/core/thread_state.h"
 
 #include <pthread.h>
 
@@ -106,6 +107,10 @@ private:
                 error = std::current_exception();
             }
             task->job = nullptr; // what it holds goes before the caller hears of the end
+            // What the cryptography library keeps for this thread (its error queue, say) goes
+            // too: the thread outlives the library's own cleanup at exit, which frees only the
+            // state of threads that have ended, and would leave this behind.
+            releaseThreadState();
             {
                 // Free again before the caller hears of the end, so that its next job finds
                 // this thread rather than starting another.

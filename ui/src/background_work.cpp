@@ -1,5 +1,7 @@
 #include "veilnote/ui/background_work.h"
 
+#include "veilnote/core/thread_state.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -33,6 +35,10 @@ void countStarted() {
 }
 
 void countEnded() {
+    // On the worker, at the end of its job. A pool thread's end can race the program's: the
+    // cryptography library's state for it goes now, not in a thread destructor that may come
+    // after the library has cleaned up.
+    releaseThreadState();
     inProgress.fetch_sub(1);
 }
 

@@ -1,6 +1,7 @@
 #include "veilnote/ui/password_view_modal.h"
 
 #include "password_field.h"
+#include "veilnote/core/thread_state.h"
 #include "veilnote/document/strings.h"
 
 #include <QFileInfo>
@@ -161,7 +162,9 @@ void PasswordViewModal::submit() {
     working_ = true;
     setWorking(true);
     job_->setFuture(QtConcurrent::run(jobThread_, [job = *job, progress = progress_] {
-        return runFileJob(job, progress.get());
+        FileToolOutcome outcome = runFileJob(job, progress.get());
+        releaseThreadState(); // see background_work.cpp
+        return outcome;
     }));
 }
 
