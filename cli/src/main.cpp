@@ -150,7 +150,9 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     case FileToolOutcome::versionTooNew:
         fail(code, wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes));
     case FileToolOutcome::notText:
-        fail(code, options.input + QStringLiteral(": ") + localized(keys::notText));
+    case FileToolOutcome::outOfMemory:
+        fail(code, options.input + QStringLiteral(": ") +
+                       wordRefusal(*errorCaseForOutcome(outcome.kind)));
     case FileToolOutcome::inputUnreadable:
     case FileToolOutcome::inputChanged:
     case FileToolOutcome::outputUnwritable:
@@ -260,11 +262,6 @@ void runPasswd(const Options& options) {
         FileToolOutcome refused(outcomeForErrorCase(error.errorCase()));
         refused.intactBytes = error.intactBytes();
         finish(refused, options, options.input);
-    } catch (const DocumentContentError& error) {
-        fail(exitNotText, options.input + QStringLiteral(": ") +
-                              localized(error.errorCase() == DocumentContentError::invalidText
-                                            ? keys::notText
-                                            : keys::outOfMemory));
     }
     const QString replacement = passwords.replacement(options);
     try {

@@ -18,7 +18,7 @@ struct OutcomeRow {
 
 constexpr DecryptFailureMessage noMessage{nullptr, false};
 
-constexpr std::array<OutcomeRow, 15> rows{{
+constexpr std::array<OutcomeRow, 16> rows{{
     {Outcome::written, statusOk, std::nullopt, noMessage, exitOk},
     {Outcome::wrongPassword,
      statusMismatch,
@@ -49,7 +49,13 @@ constexpr std::array<OutcomeRow, 15> rows{{
      VeilnoteError::dataDamaged,
      {keys::dataDamaged, false},
      exitDataDamaged},
-    {Outcome::notText, std::nullopt, std::nullopt, noMessage, exitNotText},
+    // The password was right: what it opened is no text, or too much to keep.
+    {Outcome::notText, std::nullopt, VeilnoteError::notText, {keys::notText, false}, exitNotText},
+    {Outcome::outOfMemory,
+     std::nullopt,
+     VeilnoteError::outOfMemory,
+     {keys::outOfMemory, false},
+     exitIoError},
     {Outcome::encryptionFailed, std::nullopt, std::nullopt, noMessage, exitIoError},
     {Outcome::inputUnreadable, std::nullopt, std::nullopt, noMessage, exitNoInput},
     {Outcome::inputChanged, std::nullopt, std::nullopt, noMessage, exitIoError},

@@ -111,15 +111,8 @@ std::function<PasswordAttempt()> PasswordSheetLogic::beginUnlock() {
         } catch (const VeilnoteError& error) {
             attempt.failure = error.errorCase();
             attempt.intactBytes = error.intactBytes();
-        } catch (const DocumentContentError& error) {
-            // The password was right; what it opened is no document text.
-            attempt.failure = VeilnoteError::unknown;
-            attempt.failureKey = error.errorCase() == DocumentContentError::invalidText
-                                     ? keys::notText
-                                     : keys::outOfMemory;
         } catch (const std::bad_alloc&) {
-            attempt.failure = VeilnoteError::unknown;
-            attempt.failureKey = keys::outOfMemory;
+            attempt.failure = VeilnoteError::outOfMemory;
         } catch (const std::exception&) {
             attempt.failure = VeilnoteError::unknown;
         }
@@ -132,9 +125,7 @@ void PasswordSheetLogic::finishUnlock(PasswordAttempt attempt) {
     document_.set(attempt.opened ? std::move(*attempt.opened) : document_.get());
     if (attempt.failure) {
         const DecryptFailureMessage shown = decryptFailureMessage(*attempt.failure);
-        message = attempt.failureKey != nullptr
-                      ? localized(attempt.failureKey)
-                      : wordRefusal(*attempt.failure, attempt.intactBytes);
+        message = wordRefusal(*attempt.failure, attempt.intactBytes);
         if (shown.focusToEnter) {
             focusedField = FocusedField::enter;
         }

@@ -21,14 +21,14 @@ const unsigned char* addressOf(const QByteArray& bytes) {
 // U+FEFF so that the text saves back to the same bytes.
 QString decodeText(const unsigned char* data, std::size_t size) {
     if (size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
-        throw DocumentContentError(DocumentContentError::outOfMemory);
+        throw VeilnoteError(VeilnoteError::outOfMemory);
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     if (decoder.hasError()) {
-        throw DocumentContentError(DocumentContentError::invalidText);
+        throw VeilnoteError(VeilnoteError::notText);
     }
     return text;
 }
@@ -96,7 +96,7 @@ void VeilnoteDocument::decrypt(const QString& newPassword, const SecretCodec& co
         throw VeilnoteError(errorCaseForStatus(status), status == statusDamaged ? length : 0);
     }
     if (!plaintext) {
-        throw DocumentContentError(DocumentContentError::outOfMemory);
+        throw VeilnoteError(VeilnoteError::outOfMemory);
     }
     QString text = decodeText(plaintext.data(), plaintext.size());
     plain = std::move(text);

@@ -18,12 +18,12 @@ const char* VeilnoteError::what() const noexcept {
         return "emptyPassword";
     case dataDamaged:
         return "dataDamaged";
+    case notText:
+        return "notText";
+    case outOfMemory:
+        return "outOfMemory";
     }
     return "unknown";
-}
-
-const char* DocumentContentError::what() const noexcept {
-    return case_ == invalidText ? "invalidText" : "outOfMemory";
 }
 
 } // namespace veilnote

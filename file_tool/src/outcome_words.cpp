@@ -32,7 +32,8 @@ QString wordFileToolOutcome(const FileToolOutcome& outcome, const QString& input
     case Outcome::dataDamaged:
         return wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes);
     case Outcome::notText:
-        return localized(keys::notText);
+    case Outcome::outOfMemory:
+        return wordRefusal(*errorCaseForOutcome(outcome.kind));
     case Outcome::encryptionFailed:
         return localized(keys::encryptionFailed);
     case Outcome::inputUnreadable:

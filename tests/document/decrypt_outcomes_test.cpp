@@ -18,10 +18,9 @@ TEST(DecryptOutcomes, UnknownValuesAreTheCatchAll) {
 }
 
 TEST(DecryptOutcomes, OnlyRefusalsHaveAnErrorCase) {
-    for (const auto kind :
-         {Outcome::written, Outcome::notText, Outcome::encryptionFailed, Outcome::inputUnreadable,
-          Outcome::inputChanged, Outcome::outputUnwritable, Outcome::outputExists,
-          Outcome::outputIsInput, Outcome::costlyKey, Outcome::cancelled}) {
+    for (const auto kind : {Outcome::written, Outcome::encryptionFailed, Outcome::inputUnreadable,
+                            Outcome::inputChanged, Outcome::outputUnwritable, Outcome::outputExists,
+                            Outcome::outputIsInput, Outcome::costlyKey, Outcome::cancelled}) {
         EXPECT_FALSE(errorCaseForOutcome(kind).has_value()) << kind;
     }
 }

@@ -123,7 +123,7 @@ TEST(UnlockSheet, Submit) {
         {"version 6", QByteArray("\x06", 1), "pw", "file version too new", false, false},
         {"engine error", engineError, "pw", "wrong password or file corrupted", true, false},
         // The password was right: what it opened is no text, and the words say so.
-        {"not text", containerOf("\xff\xfe", "pw"), "pw", "not text", true, false},
+        {"not text", containerOf("\xff\xfe", "pw"), "pw", "not text", false, false},
     };
     for (const auto& c : cases) {
         SheetFixture f(VeilnoteDocument::fromFileContents(c.cipher), false);

@@ -182,8 +182,8 @@ TEST(Decrypt, PayloadThatIsNotUtf8IsAnErrorNotAReplacedText) {
     for (const QByteArray& payload :
          {QByteArray("\xff\xfe\x00\x01", 4), QByteArray("abc\xc3"), QByteArray("\xed\xa0\x80")}) {
         VeilnoteDocument document = VeilnoteDocument::fromFileContents(containerOf(payload, "pw"));
-        const auto thrown = thrownCase<DocumentContentError>([&] { document.decrypt("pw"); });
-        EXPECT_EQ(thrown, DocumentContentError::invalidText) << payload.toHex().toStdString();
+        const auto thrown = thrownCase<VeilnoteError>([&] { document.decrypt("pw"); });
+        EXPECT_EQ(thrown, VeilnoteError::notText) << payload.toHex().toStdString();
         EXPECT_TRUE(document.plain.isEmpty());
         EXPECT_TRUE(document.password.isEmpty());
     }
@@ -199,8 +199,8 @@ TEST(Decrypt, SuccessWithoutAResultBlockIsAnError) {
     VeilnoteDocument document = VeilnoteDocument::fromFileContents("bytes");
     SecretCodec codec;
     codec.decrypt = &okWithoutBlock;
-    const auto thrown = thrownCase<DocumentContentError>([&] { document.decrypt("pw", codec); });
-    EXPECT_EQ(thrown, DocumentContentError::outOfMemory);
+    const auto thrown = thrownCase<VeilnoteError>([&] { document.decrypt("pw", codec); });
+    EXPECT_EQ(thrown, VeilnoteError::outOfMemory);
     EXPECT_EQ(document.state(), DocumentState::notOpened);
 }
 

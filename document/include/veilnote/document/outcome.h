@@ -15,6 +15,7 @@ struct Outcome {
         damaged,          // decrypt status 4: the engine rejected the container
         dataDamaged,      // decrypt status 5: the password is right, the data after it damaged
         notText,          // a document whose payload is not UTF-8 text
+        outOfMemory,      // a result too large for the memory left
         encryptionFailed, // the engine failed while encrypting
         inputUnreadable,  // missing, unreadable, or not a regular file
         inputChanged,     // the input changed between the check and the writing pass

@@ -29,8 +29,7 @@ struct PasswordAttempt {
     // Unlocking: the document opened (when nothing failed).
     std::optional<VeilnoteDocument> opened;
     std::optional<VeilnoteError::Case> failure;
-    std::uint64_t intactBytes = 0;    // dataDamaged: how much of the text verified
-    const char* failureKey = nullptr; // a message more precise than the failure's own
+    std::uint64_t intactBytes = 0; // dataDamaged: how much of the text verified
     // A new password: the key it needs (version 6); keyFailed when none could be made.
     DocumentKey key;
     bool keyFailed = false;

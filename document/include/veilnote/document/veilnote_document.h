@@ -84,8 +84,8 @@ struct VeilnoteDocument {
     QByteArray fileContents(const SecretCodec& codec = {}) const;
 
     // Opens cipher with the password, taking its format (and, for version 6, its key). Throws
-    // VeilnoteError (wrongPassword, preV4, postV5, unknown) or DocumentContentError; a throwing
-    // call changes nothing.
+    // VeilnoteError (wrongPassword, preV4, postV5, unknown, dataDamaged; notText or outOfMemory
+    // when what opened is no text it can keep); a throwing call changes nothing.
     void decrypt(const QString& password, const SecretCodec& codec = {});
 
     // The key a password needs in a format: none for version 5, a new one (a new salt) for

@@ -13,8 +13,19 @@ namespace veilnote {
 class VeilnoteError : public std::exception {
 public:
     // dataDamaged: a version 6 document whose password is right but whose text is damaged after
-    // its first intactBytes().
-    enum Case { wrongPassword, preV4, postV5, unknown, fileExists, emptyPassword, dataDamaged };
+    // its first intactBytes(). notText: a container that opened but holds no document text (the
+    // file tool wrote it from a binary file); outOfMemory: a result that could not be kept.
+    enum Case {
+        wrongPassword,
+        preV4,
+        postV5,
+        unknown,
+        fileExists,
+        emptyPassword,
+        dataDamaged,
+        notText,
+        outOfMemory,
+    };
 
     explicit VeilnoteError(Case c, std::uint64_t intactBytes = 0) noexcept
         : case_(c), intactBytes_(intactBytes) {}
@@ -30,21 +41,6 @@ public:
 private:
     Case case_;
     std::uint64_t intactBytes_;
-};
-
-// A container that opened but holds no document text: bytes that are not UTF-8 (a container the
-// file tool wrote from a binary file), or a result that could not be kept because memory ran out.
-class DocumentContentError : public std::exception {
-public:
-    enum Case { invalidText, outOfMemory };
-
-    explicit DocumentContentError(Case c) noexcept : case_(c) {}
-
-    Case errorCase() const noexcept { return case_; }
-    const char* what() const noexcept override;
-
-private:
-    Case case_;
 };
 
 } // namespace veilnote
