@@ -204,10 +204,8 @@ void runInfo(const Options& options) {
     checkInput(options);
     QFile input(options.input);
     if (const os::InputError error = openRegularFile(input, QIODevice::ReadOnly)) {
-        FileToolOutcome unreadable(Outcome::inputUnreadable,
-                                   QString::fromStdString(error.message()));
-        unreadable.inputError = error;
-        fail(exitNoInput, wordFileToolOutcome(unreadable, options.input, {}));
+        fail(exitNoInput,
+             wordInputError(error, options.input, QString::fromStdString(error.message())));
     }
     const QByteArray head = input.read(static_cast<qint64>(containerHeaderBytes));
     const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),

@@ -17,7 +17,44 @@ QString withDetail(QString text, const QString& detail) {
     return text;
 }
 
+QString wordOutputError(const os::OutputError& error, const QString& path, const QString& detail) {
+    switch (error.kind) {
+    case os::OutputError::foreignLink:
+        return localized(keys::foreignLink).arg(path);
+    case os::OutputError::danglingLink:
+        return localized(keys::danglingLink).arg(path);
+    case os::OutputError::swapped:
+        return localized(keys::outputSwapped).arg(path);
+    case os::OutputError::exists:
+        return localized(keys::fileExistsAlready).arg(path);
+    case os::OutputError::none:
+    case os::OutputError::system:
+        break;
+    }
+    return withDetail(localized(keys::fileUnwritable).arg(path), detail);
+}
+
 } // namespace
+
+QString wordInputError(const os::InputError& error, const QString& path, const QString& detail) {
+    switch (error.kind) {
+    case os::InputError::notRegular:
+        return localized(keys::fileNotRegular).arg(path);
+    case os::InputError::foreignLink:
+        return localized(keys::foreignLink).arg(path);
+    case os::InputError::system:
+        if (error.code == ENOENT) {
+            return localized(keys::fileMissing).arg(path);
+        }
+        if (error.code == EACCES || error.code == EPERM) {
+            return localized(keys::fileNotPermitted).arg(path);
+        }
+        break;
+    case os::InputError::none:
+        break;
+    }
+    return withDetail(localized(keys::fileUnreadable).arg(path), detail);
+}
 
 QString wordFileToolOutcome(const FileToolOutcome& outcome, const QString& input,
                             const QString& output) {
@@ -30,47 +67,17 @@ QString wordFileToolOutcome(const FileToolOutcome& outcome, const QString& input
     case Outcome::versionTooNew:
     case Outcome::damaged:
     case Outcome::dataDamaged:
-        return wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes);
     case Outcome::notText:
     case Outcome::outOfMemory:
-        return wordRefusal(*errorCaseForOutcome(outcome.kind));
+        return wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes);
     case Outcome::encryptionFailed:
         return localized(keys::encryptionFailed);
     case Outcome::inputUnreadable:
-        switch (outcome.inputError.kind) {
-        case os::InputError::notRegular:
-            return localized(keys::fileNotRegular).arg(input);
-        case os::InputError::foreignLink:
-            return localized(keys::foreignLink).arg(input);
-        case os::InputError::system:
-            if (outcome.inputError.code == ENOENT) {
-                return localized(keys::fileMissing).arg(input);
-            }
-            if (outcome.inputError.code == EACCES || outcome.inputError.code == EPERM) {
-                return localized(keys::fileNotPermitted).arg(input);
-            }
-            break;
-        case os::InputError::none:
-            break;
-        }
-        return withDetail(localized(keys::fileUnreadable).arg(input), outcome.detail);
+        return wordInputError(outcome.inputError, input, outcome.detail);
     case Outcome::inputChanged:
         return localized(keys::fileChangedWhileRead).arg(input);
     case Outcome::outputUnwritable:
-        switch (outcome.outputError.kind) {
-        case os::OutputError::foreignLink:
-            return localized(keys::foreignLink).arg(output);
-        case os::OutputError::danglingLink:
-            return localized(keys::danglingLink).arg(output);
-        case os::OutputError::swapped:
-            return localized(keys::outputSwapped).arg(output);
-        case os::OutputError::exists:
-            return localized(keys::fileExistsAlready).arg(output);
-        case os::OutputError::none:
-        case os::OutputError::system:
-            break;
-        }
-        return withDetail(localized(keys::fileUnwritable).arg(output), outcome.detail);
+        return wordOutputError(outcome.outputError, output, outcome.detail);
     case Outcome::outputExists:
         return localized(keys::fileExistsAlready).arg(output);
     case Outcome::outputIsInput:

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -595,6 +597,19 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
 
     put("secret.bin", QByteArray(qsizetype{2} * 1024 * 1024, 's'));
     ASSERT_EQ(withPassword("pw", {"encrypt", "secret.bin"}).exitCode, 0);
+    struct Watch {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        int get() const { return fd; }
+        ~Watch() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } const changes;
+    ASSERT_GE(changes.get(), 0);
+    ASSERT_GE(::inotify_add_watch(changes.get(), QFile::encodeName(backing).constData(),
+                                  IN_DELETE | IN_MOVED_FROM),
+              0);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF}) {
         const CliRun r =
@@ -604,9 +619,15 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
         const auto left = [&] {
             return QDir(backing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         };
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!left().isEmpty() && std::chrono::steady_clock::now() < giveUp) {
-            ::usleep(20'000);
+        // Each removal in the folder is an event; a minute without one while something is
+        // left means it stays.
+        while (!left().isEmpty()) {
+            pollfd removed{changes.get(), POLLIN, 0};
+            if (::poll(&removed, 1, 60'000) != 1) {
+                break;
+            }
+            char events[4096];
+            (void)!::read(changes.get(), events, sizeof events);
         }
         EXPECT_EQ(left(), QStringList{}) << sigabbrev_np(signal);
     }

@@ -2,7 +2,7 @@
 // Tools window and veilnote-cli tell the user about it, in English and in German. The files are
 // real: containers made by the engine or sealed with plain OpenSSL, a text file, a pipe.
 #include "qt_containers.h"
-#include "veilnote/core/secret_stream.h"
+#include "quick_strong_container.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/error_words.h"
 #include "veilnote/document/opened_file.h"
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace veilnote {
@@ -27,20 +26,6 @@ namespace {
 QByteArray sealedAsVersion(std::uint8_t version, const char* password = "pw") {
     return test::toQByteArray(
         test::seal(version, test::innerFor(test::bytesOf("text"), 1).serialize(), password, true));
-}
-
-// Three chunks of text in the stronger format, at a cost that derives at once.
-QByteArray strongContainer(const char* password) {
-    const std::string text(std::size_t{3} * 65536, 't');
-    std::istringstream in(text);
-    std::ostringstream out;
-    encryptStreamStrong(in, text.size(), out, password, StrongFormat{1, 8, 1});
-    return QByteArray::fromStdString(out.str());
-}
-
-QByteArray flipped(QByteArray bytes, qsizetype at) {
-    bytes[at] = static_cast<char>(bytes[at] ^ 1);
-    return bytes;
 }
 
 enum class Special { none, missing, pipe, outputExists };
@@ -161,7 +146,7 @@ std::vector<Case> cases() {
     const QString tooOld = QStringLiteral("This file was written by an old version that this one "
                                           "no longer reads, or it is not a Veilnote document.");
     const QString cli = QStringLiteral("veilnote-cli: ");
-    const QByteArray strong = strongContainer("pw");
+    const QByteArray strong = test::quickStrongContainer("pw", 3);
     return {
         // Sealed with a fixed salt: under a wrong key the last block's padding fails, and the
         // user learns no more than for a damaged file.
@@ -173,10 +158,12 @@ std::vector<Case> cases() {
          wrongOrDamaged, wrongOrDamaged, 1, cli + wrongOrDamaged, false},
         {"version 6, wrong password", strong, Special::none, "wrong", wrongOrDamaged,
          wrongOrDamaged, 1, cli + wrongOrDamaged, false},
-        {"version 6, header damaged", flipped(strong, 50), Special::none, "pw", wrongOrDamaged,
-         wrongOrDamaged, 1, cli + wrongOrDamaged, false},
-        {"version 6, second chunk damaged", flipped(strong, 76 + (65536 + 16) + 100), Special::none,
-         "pw",
+        {"version 6, header damaged", test::withByteFlipped(strong, 50), Special::none, "pw",
+         wrongOrDamaged, wrongOrDamaged, 1, cli + wrongOrDamaged, false},
+        {"version 6, second chunk damaged",
+         test::withByteFlipped(strong,
+                               test::strongHeaderBytes + test::strongStoredChunkBytes + 100),
+         Special::none, "pw",
          QStringLiteral("The password is right, but the file is damaged: only its first 64 KiB "
                         "of text check out. Open a backup copy, if there is one."),
          QStringLiteral("The password is right, but the file is damaged: only its first 64 KiB "

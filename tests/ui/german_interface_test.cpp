@@ -1,7 +1,7 @@
 // Under LANG=de_DE.UTF-8 (set by the test's environment), the string table is German: the menus,
 // the password sheet and the typing back ends' messages, with every key translated.
+#include "quick_strong_container.h"
 #include "scripted_prompts.h"
-#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/typing/typing_text.h"
@@ -21,8 +21,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sstream>
 
 using namespace veilnote;
 
@@ -100,12 +98,9 @@ private slots:
     void thePasswordSheetsFitASmallScreen() {
         using Purpose = PasswordViewDocument::Purpose;
         // A format 6 document damaged past its header: its message is the longest a sheet shows.
-        const std::string text(std::size_t{3} * 65536, 't');
-        std::istringstream in(text);
-        std::ostringstream out;
-        encryptStreamStrong(in, text.size(), out, "pw", StrongFormat{1, 8, 1});
-        QByteArray damaged = QByteArray::fromStdString(out.str());
-        damaged[76 + 65552 + 100] = static_cast<char>(damaged[76 + 65552 + 100] ^ 1);
+        const QByteArray damaged =
+            test::withByteFlipped(test::quickStrongContainer("pw", 3),
+                                  test::strongHeaderBytes + test::strongStoredChunkBytes + 100);
         const struct {
             const char* name;
             VeilnoteDocument document;

@@ -145,8 +145,7 @@ std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, con
         // A recent file that cannot be read leaves the list.
         settings_->removeRecentFile(path);
         prompts_.showError(nullptr, localized(keys::openFailed),
-                           read->error ? wordFileError(*read->error)
-                                       : localized(decryptFailureMessage(read->refusal).key));
+                           read->error ? wordFileError(*read->error) : wordRefusal(read->refusal));
         return std::nullopt;
     }
     // Another user's file may ask minutes and gigabytes for its key: only if the user says so.

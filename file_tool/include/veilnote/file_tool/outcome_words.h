@@ -9,6 +9,10 @@
 
 namespace veilnote {
 
+// Why an input could not be opened ("<path> does not exist" and the like); `detail`, the
+// system's own reason, only where no kind says it.
+QString wordInputError(const os::InputError& error, const QString& path, const QString& detail);
+
 // Nothing for `written` and `cancelled`, which are no failure.
 QString wordFileToolOutcome(const FileToolOutcome& outcome, const QString& input,
                             const QString& output);
