@@ -1,5 +1,8 @@
 // Takes the README's screenshots of the editor: run under an X server with a window manager
-// (scripts/screenshot does that). Usage: screenshots OUTPUT_FOLDER
+// (scripts/screenshot does that). Usage: screenshots OUTPUT_FOLDER [de]
+// With "de" it takes the password sheets and the typing notice in German instead, the way a
+// German desktop shows them (run it with QT_SCALE_FACTOR=2 to see them on a high-density screen).
+#include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/ui/content_view.h"
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 
 #include <cstdio>
@@ -94,20 +98,54 @@ bool saveWithMenu(DocumentWindow* window, const QString& title, const QString& p
     return false;
 }
 
+// The sheets and messages people read most, in the string table's language: Change Password,
+// a refused password, and the typing notice of refused characters.
+bool takeSheets(const QDir& out, const QString& suffix, DocumentPrompts& prompts) {
+    bool ok = true;
+    auto* window = new DocumentWindow(lockedSample(), QStringLiteral("/home/me/Notes.vnote"),
+                                      QString(), prompts);
+    window->show();
+    PasswordViewDocument* sheet = sheetOf(window);
+    sheet->enterField()->setText(QStringLiteral("not the one"));
+    sheet->submit();
+    ok &= QTest::qWaitFor([&] { return !sheet->isBusy(); }, 60000);
+    ok &= save(window, out.filePath(QStringLiteral("wrong-password%1.png").arg(suffix)));
+    sheet->enterField()->setText(QStringLiteral("sample"));
+    sheet->submit();
+    ok &= QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; }, 60000);
+    window->changePassword();
+    sheet = sheetOf(window);
+    QTest::keyClicks(sheet->enterField(), QStringLiteral("a longer passphrase"));
+    ok &= save(window, out.filePath(QStringLiteral("change-password%1.png").arg(suffix)));
+    sheet->cancelButton()->click();
+    QTest::qWait(200);
+    // What a typing action says when the layout lacks some of the characters.
+    window->statusBar()->showMessage(
+        localized(keys::cannotTypeCharacters).arg(QStringLiteral("ü ß 日 本 🙂")));
+    ok &= save(window, out.filePath(QStringLiteral("typing-refused%1.png").arg(suffix)));
+    window->setWindowModified(false);
+    window->close();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER\n");
+    const bool german = argc == 3 && qstrcmp(argv[2], "de") == 0;
+    if (argc != 2 && !german) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER [de]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    installStringTable(app, QLocale(QLocale::English));
+    installStringTable(app, QLocale(german ? QLocale::German : QLocale::English));
     QStandardPaths::setTestModeEnabled(true); // the settings of no real user
     NoPrompts prompts;
     VeilnoteApp veilnote(prompts);
-    bool ok = true;
+    if (german) {
+        return takeSheets(out, QStringLiteral("-de"), prompts) ? 0 : 1;
+    }
+    bool ok = takeSheets(out, QString(), prompts);
 
     DocumentWindow* fresh = veilnote.newDocument();
     PasswordViewDocument* sheet = sheetOf(fresh);
