@@ -22,8 +22,6 @@ constexpr int strokeGapMs = 1;
 // stamped by the server in the same millisecond would look like that, so a key typed again
 // waits until the server's millisecond clock has moved on.
 constexpr int sameKeyGapMs = 2;
-// Clients look a key up when they process its event, which may be well after it was sent.
-constexpr int restoreDelayMs = 700;
 
 struct KeyboardMap {
     int minKeycode = 0;
@@ -51,11 +49,7 @@ struct KeyboardMap {
 
 } // namespace
 
-KeyTypist::KeyTypist(Display* display) : display_(display) {
-    restoreTimer_.setSingleShot(true);
-    restoreTimer_.setInterval(restoreDelayMs);
-    connect(&restoreTimer_, &QTimer::timeout, this, &KeyTypist::restoreKeycodes);
-}
+KeyTypist::KeyTypist(Display* display) : display_(display), ping_(display) {}
 
 KeyTypist::~KeyTypist() {
     modifiers_.reset();
@@ -83,10 +77,13 @@ void KeyTypist::enqueue(Job job) {
 
 void KeyTypist::startNextJob() {
     if (queue_.empty()) {
-        restoreTimer_.start();
+        if (!bound_.empty()) {
+            afterClientsCaughtUp([this] { restoreKeycodes(); });
+        }
         return;
     }
-    restoreTimer_.stop();
+    ++waiting_; // a restore waited for now would come in the middle of the job
+    ping_.cancel();
     current_ = std::make_unique<Job>(std::move(queue_.front()));
     queue_.pop_front();
     next_ = 0;
@@ -123,8 +120,7 @@ void KeyTypist::nextSegment() {
         postStrokes();
     } else if (segment->rebindsOurs) {
         // Clients must have read the keys typed with a keycode before it changes meaning.
-        XSync(display_, False);
-        QTimer::singleShot(restoreDelayMs, this, bind);
+        afterClientsCaughtUp(bind);
     } else {
         bind();
     }
@@ -135,6 +131,16 @@ bool KeyTypist::sameKeyAgain(const Stroke& before, const Stroke& after) {
 }
 
 void KeyTypist::postStrokes() {
+    if (strokeAt_ == 0 && !strokes_.empty()) {
+        if (current_->mode == Mode::focus) {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            noteTypedInto(focus);
+        } else {
+            noteTypedInto(current_->window);
+        }
+    }
     if (strokeAt_ < strokes_.size()) {
         const Stroke stroke = strokes_[strokeAt_];
         if (lastPosted_ && sameKeyAgain(*lastPosted_, stroke)) {
@@ -189,6 +195,55 @@ void KeyTypist::post(const Stroke& stroke) {
         XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     }
     XFlush(display_);
+}
+
+void KeyTypist::noteTypedInto(Window window) {
+    const Window owner = ping_.pingableOwner(window);
+    if (owner == None) {
+        typedIntoBlind_ = true;
+    } else if (std::find(typedInto_.begin(), typedInto_.end(), owner) == typedInto_.end()) {
+        typedInto_.push_back(owner);
+    }
+}
+
+void KeyTypist::afterClientsCaughtUp(std::function<void()> then) {
+    const int wait = ++waiting_;
+    struct Progress {
+        bool answered = false;
+        bool blindWaitOver = false;
+        std::function<void()> then;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->blindWaitOver = !typedIntoBlind_;
+    progress->then = std::move(then);
+    const auto finish = [this, wait, progress](bool givenUp) {
+        if (wait != waiting_ || !progress->then ||
+            (!givenUp && !(progress->answered && progress->blindWaitOver))) {
+            return;
+        }
+        ++waiting_;
+        ping_.cancel();
+        typedInto_.clear();
+        typedIntoBlind_ = false;
+        auto run = std::move(progress->then);
+        progress->then = nullptr;
+        run();
+    };
+    // The pings go out after every key sent so far, and so are answered after them.
+    XSync(display_, False);
+    if (!progress->blindWaitOver) {
+        QTimer::singleShot(blindWaitMs, this, [progress, finish] {
+            progress->blindWaitOver = true;
+            finish(false);
+        });
+    }
+    QTimer::singleShot(longestWaitMs, this, [finish] { finish(true); });
+    // Until the wait is over, its windows stay noted: a wait given up for a new job leaves
+    // them to the next one.
+    ping_.ask(typedInto_, [progress, finish] {
+        progress->answered = true;
+        finish(false);
+    });
 }
 
 void KeyTypist::finishJob() {
@@ -321,7 +376,8 @@ void KeyTypist::writeKeycodes(const std::vector<std::pair<KeyCode, KeySym>>& row
 }
 
 void KeyTypist::restoreKeycodes() {
-    restoreTimer_.stop();
+    ++waiting_;
+    ping_.cancel();
     if (bound_.empty()) {
         return;
     }

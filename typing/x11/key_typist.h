@@ -1,7 +1,7 @@
 // Types keysyms with XTEST (or as events sent to one window). Keysyms the layout lacks are bound
-// in one go to keycodes that have no symbols, and those keycodes alone are cleared again a while
-// after typing, when every client has read the keys. Held modifiers, Caps Lock and the layout
-// group are set aside during typing and put back afterwards.
+// in one go to keycodes that have no symbols, and those keycodes alone are cleared again after
+// typing, once every client typed into has looked its keys up. Held modifiers, Caps Lock and the
+// layout group are set aside during typing and put back afterwards.
 //
 // Nothing here waits on the calling thread: each text is a job in a queue, and the pauses that
 // clients need (to take a new mapping, between key events, before a key is typed again or
@@ -12,9 +12,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include "client_ping.h"
+
 #include <X11/Xlib.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,8 +42,15 @@ public:
     // Nothing queued or being typed.
     bool isIdle() const { return !current_ && queue_.empty(); }
 
-    // Clears the keycodes bound for typing; done by itself shortly after typing.
+    // Clears the keycodes bound for typing at once; done by itself after typing, once the
+    // clients typed into have caught up.
     void restoreKeycodes();
+
+    // The longest wait for a client to catch up before a keycode it may still look up changes:
+    // a client that answers no ping gets `blindWait`, one that does is waited for up to
+    // `longestWait` (it may have hung).
+    static constexpr int blindWaitMs = 700;
+    static constexpr int longestWaitMs = 30000;
 
 private:
     enum class Mode { focus, send, lend };
@@ -59,6 +69,11 @@ private:
     void nextSegment();
     void postStrokes();
     void finishJob();
+    // Runs `then` once every client typed into since the last call has handled the keys sent
+    // to it, so a keycode they were typed with may change meaning. A later call or a new job's
+    // start gives up an earlier wait.
+    void afterClientsCaughtUp(std::function<void()> then);
+    void noteTypedInto(Window window);
     // What keysyms[begin..end) need: where each is found, and which keycodes are to carry the
     // ones the layout lacks, as far as free keycodes reach.
     struct Plan {
@@ -87,8 +102,10 @@ private:
     std::unique_ptr<ModifierGuard> modifiers_;
     Window lentFrom_ = None; // the focus before a lend, to give back
     int lentRevert_ = RevertToParent;
-    QTimer step_;
-    QTimer restoreTimer_;
+    ClientPing ping_;
+    std::vector<Window> typedInto_; // clients to ping before a keycode changes again
+    bool typedIntoBlind_ = false;   // and one of them answers no ping
+    int waiting_ = 0;               // counts waits: a stale one's end is dropped
 };
 
 } // namespace veilnote::typing::x11

@@ -1,6 +1,9 @@
 // A small client to type into: a text area that writes what it holds to a file after every
 // change, and says whether it has the keyboard. On Wayland it can pass for another application (a
 // browser, say) by its app_id. Usage: typing_target OUTPUT_FILE [APP_ID]
+// With TYPING_TARGET_KEY_DELAY_MS set, under X11 it stands for a client far behind on a loaded
+// machine: it sleeps that long before it handles each key press, before even looking the key up.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -8,7 +11,11 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -29,12 +36,33 @@ protected:
     }
 };
 
+// Runs before Qt's own handling of each X event, where the key's symbol is looked up.
+class SlowKeys : public QAbstractNativeEventFilter {
+public:
+    explicit SlowKeys(int delayMs) : delay_(delayMs) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_KEY_PRESS) {
+            std::this_thread::sleep_for(delay_);
+        }
+        return false;
+    }
+
+private:
+    std::chrono::milliseconds delay_;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     DropKeyRepeats dropKeyRepeats;
     app.installEventFilter(&dropKeyRepeats);
+    SlowKeys slowKeys(qEnvironmentVariableIntValue("TYPING_TARGET_KEY_DELAY_MS"));
+    if (qEnvironmentVariableIsSet("TYPING_TARGET_KEY_DELAY_MS")) {
+        app.installNativeEventFilter(&slowKeys);
+    }
     if (argc < 2) {
         return 2;
     }

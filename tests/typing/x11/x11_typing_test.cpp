@@ -32,6 +32,27 @@ QByteArray keyboardMap() {
     return bytes;
 }
 
+// Keycodes that carry no symbol: what typing binds the characters outside the layout to.
+int spareKeycodes() {
+    Display* display = XOpenDisplay(nullptr);
+    int min = 0;
+    int max = 0;
+    XDisplayKeycodes(display, &min, &max);
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &per);
+    int spare = 0;
+    for (int code = 0; code <= max - min; ++code) {
+        bool empty = true;
+        for (int level = 0; level < per; ++level) {
+            empty = empty && syms[code * per + level] == NoSymbol;
+        }
+        spare += empty ? 1 : 0;
+    }
+    XFree(syms);
+    XCloseDisplay(display);
+    return spare;
+}
+
 } // namespace
 
 namespace {
@@ -128,6 +149,28 @@ private slots:
         QVERIFY(startTarget().has_value());
         const QString text = samples::repeated(
             QString::fromUtf8("aa ss ll ee SS LL \u00df\u00df \u00c4\u00c4 "), 400);
+        desktop_->typeText(unicodeScalars(text), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
+    }
+
+    // A client far behind (it takes a while over each key, as on a loaded machine) looks keys
+    // up long after they were sent. More characters outside the layout than there are spare
+    // keycodes make them change meaning while it is still behind; each must still arrive as
+    // the character it was typed for.
+    void aClientFarBehindGetsEveryCharacter() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TYPING_TARGET_KEY_DELAY_MS"), QStringLiteral("100"));
+        QVERIFY(target_
+                    ->start(QStringLiteral("typing_target"), {},
+                            QStringLiteral(VEILNOTE_TYPING_TARGET), {}, env)
+                    .has_value());
+        QString text;
+        const int distinct = spareKeycodes() + 20;
+        for (int i = 0; i < distinct; ++i) {
+            text += QChar(0x4E00 + i);
+            text += i % 10 == 9 ? QChar(u'\n') : QChar(u'a' + i % 26);
+        }
+        text += samples::mixedText().left(40);
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
     }
