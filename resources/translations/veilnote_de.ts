@@ -747,5 +747,9 @@
         <source>%1 not a private folder of the user&apos;s own</source>
         <translation>%1 ist kein privater Ordner von Ihnen, daher wird dort nichts abgelegt</translation>
     </message>
+    <message>
+        <source>keys may have repeated</source>
+        <translation>Die Arbeitsumgebung hat die Tasten zu langsam angenommen; eine Taste wurde womöglich wiederholt. Prüfen Sie, was getippt wurde.</translation>
+    </message>
 </context>
 </TS>

@@ -747,5 +747,9 @@
         <source>%1 not a private folder of the user&apos;s own</source>
         <translation>%1 is not a private folder of your own, so nothing is kept there</translation>
     </message>
+    <message>
+        <source>keys may have repeated</source>
+        <translation>The desktop was slow to take the keys; a key may have been repeated. Check what was typed.</translation>
+    </message>
 </context>
 </TS>

@@ -3,7 +3,11 @@
 // tests give a fixed one.
 #pragma once
 
+#include "veilnote/typing/key_repeat.h"
+
 #include <xkbcommon/xkbcommon.h>
+
+#include <optional>
 
 namespace veilnote::typing::wayland {
 
@@ -15,6 +19,8 @@ public:
     virtual xkb_layout_index_t activeLayout() const = 0;
     virtual bool modifiersHeld() const = 0;
     virtual bool capsLocked() const = 0;
+    // How the desktop repeats a held key; nothing while unknown.
+    virtual std::optional<KeyRepeat> keyRepeat() const { return std::nullopt; }
 };
 
 } // namespace veilnote::typing::wayland

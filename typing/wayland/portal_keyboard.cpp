@@ -12,6 +12,9 @@
 #include <QDBusVariant>
 #include <QSettings>
 
+#include "veilnote/typing/key_repeat.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace veilnote::typing::wayland {
@@ -28,8 +31,6 @@ constexpr uint persistUntilRevoked = 2;
 // The interface version from which SelectDevices takes persist_mode and Start hands out a
 // restore token.
 constexpr uint persistingVersion = 2;
-constexpr uint keyReleased = 0;
-constexpr uint keyPressed = 1;
 
 // A token for a request or session path, unique on the connection: the portal refuses a session
 // whose path another one of this connection still holds, so two keyboards of one process (or one
@@ -56,9 +57,11 @@ QDBusMessage portalCall(const QString& method) {
 
 PortalKeyboard::PortalKeyboard(QDBusConnection bus, const KeyboardState& keyboard,
                                PortalReach reach, WaylandConnection* toolkit)
-    : bus_(std::move(bus)), keyboard_(keyboard), reach_(reach), parent_(toolkit) {}
+    : bus_(std::move(bus)), keyboard_(keyboard), reach_(reach), parent_(toolkit),
+      sender_(std::make_unique<PortalKeySender>(bus_, this)) {}
 
 PortalKeyboard::~PortalKeyboard() {
+    sender_.reset();
     if (!session_.isEmpty()) {
         bus_.send(QDBusMessage::createMethodCall(QLatin1String(portalService), session_,
                                                  QLatin1String(sessionInterface),
@@ -218,72 +221,56 @@ void PortalKeyboard::started() {
     sendNext();
 }
 
-std::vector<PortalKeyboard::Stroke>
+std::vector<PortalKeySender::Stroke>
 PortalKeyboard::strokesFor(const std::vector<Keysym>& keysyms) const {
-    std::vector<Stroke> strokes;
+    std::vector<PortalKeySender::Stroke> strokes;
     // A locked Caps Lock would turn the case of every letter: unlocked around the text, as the
     // user left it afterwards.
     const bool capsLocked = keyboard_.capsLocked();
     if (capsLocked) {
-        strokes.push_back({XKB_KEY_Caps_Lock, keyPressed});
-        strokes.push_back({XKB_KEY_Caps_Lock, keyReleased});
+        strokes.push_back({XKB_KEY_Caps_Lock, true});
+        strokes.push_back({XKB_KEY_Caps_Lock, false});
     }
     for (const Keysym keysym : keysyms) {
-        strokes.push_back({keysym, keyPressed});
-        strokes.push_back({keysym, keyReleased});
+        strokes.push_back({keysym, true});
+        strokes.push_back({keysym, false});
     }
     if (capsLocked) {
-        strokes.push_back({XKB_KEY_Caps_Lock, keyPressed});
-        strokes.push_back({XKB_KEY_Caps_Lock, keyReleased});
+        strokes.push_back({XKB_KEY_Caps_Lock, true});
+        strokes.push_back({XKB_KEY_Caps_Lock, false});
     }
     return strokes;
 }
 
 void PortalKeyboard::sendNext() {
-    if (keyOut_ || state_ != State::started || queue_.empty()) {
+    if (sending_ || state_ != State::started || queue_.empty()) {
         return;
     }
-    if (!typing_) {
-        strokes_ = strokesFor(queue_.front().keysyms);
-        next_ = 0;
-        typing_ = true;
-    }
-    if (next_ == strokes_.size()) {
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        typing_ = false;
-        strokes_.clear();
-        if (job.done) {
-            job.done(true);
-        }
-        sendNext();
-        return;
-    }
-    const Stroke stroke = strokes_[next_];
-    if (next_ == 0) {
-    }
-    QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeysym"));
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(),
-                       static_cast<int>(stroke.keysym), stroke.state});
-    keyOut_ = true;
-    // One key at a time: the portal handles calls side by side, and would hand keys sent
-    // together to the desktop in any order.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation = generation_](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                keyOut_ = false;
-                if (generation != generation_) {
-                    sendNext(); // answers a job that failed meanwhile; the next one may go on
-                    return;
-                }
-                if (w->isError()) {
-                    fail(w->error().message());
-                    return;
-                }
-                ++next_;
-                sendNext();
-            });
+    sending_ = true;
+    sendingCancel_ = sender_->send(
+        session_, strokesFor(queue_.front().keysyms),
+        [this, generation = generation_](const PortalKeySender::Result& result) {
+            sending_ = false;
+            sendingCancel_.reset();
+            if (generation != generation_) {
+                sendNext(); // ends a job that failed meanwhile; the next one may go on
+                return;
+            }
+            if (!result.sent) {
+                fail(result.error);
+                return;
+            }
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            // The user is told before the job's own outcome, which leaves a warning standing.
+            if (mayHaveRepeated(keyboard_.keyRepeat(), result.longestHold) && notice_) {
+                notice_(warnKeysMayHaveRepeated());
+            }
+            if (job.done) {
+                job.done(true);
+            }
+            sendNext();
+        });
 }
 
 void PortalKeyboard::watchSession(bool watch) {
@@ -322,8 +309,9 @@ void PortalKeyboard::fail(const QString& why) {
         watchSession(false);
     }
     session_.clear();
-    typing_ = false;
-    strokes_.clear();
+    if (sendingCancel_) {
+        *sendingCancel_ = true; // its key down is released, then it stops
+    }
     if (notice_) {
         QString notice = typingText(QT_TRANSLATE_NOOP("Veilnote", "desktop refused typing"));
         if (!why.isEmpty()) {

@@ -6,25 +6,31 @@
 //
 // What the real portals do, and what this class does about it:
 //   - they handle method calls concurrently, so keys sent without waiting arrive reordered:
-//     each key goes out only once the portal has answered the one before;
+//     each key goes out only once the portal has answered the one before, from a thread of its
+//     own (PortalKeySender), so that a release never waits for the GUI thread;
 //   - they map each keysym onto a key of the user's layout and drop what is on none (KDE's
 //     looks in the first layout whatever the active one): a text with such a character is not
 //     typed at all;
 //   - a locked Caps Lock turns the case of letters: it is unlocked around the text;
 //   - an answer means the portal took the key, not that the window has it: the keyboard stays
-//     with the target afterwards (confirmsDelivery is false).
+//     with the target afterwards (confirmsDelivery is false);
+//   - on a loaded machine a release can reach the desktop after its repeat delay, and the
+//     desktop then repeats the key: the time from each press to its release's answer is
+//     measured, and a text where it reached the delay ends with a warning.
 #pragma once
 
 #include "key_sink.h"
 #include "keyboard_state.h"
 #include "layout_coverage.h"
 #include "parent_window.h"
+#include "portal_key_sender.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QVariantMap>
 
 #include <deque>
+#include <memory>
 
 namespace veilnote::typing::wayland {
 
@@ -61,10 +67,6 @@ private:
         std::vector<Keysym> keysyms;
         std::function<void(bool)> done;
     };
-    struct Stroke {
-        Keysym keysym;
-        uint state;
-    };
 
     // Asks the portal's interface version, then sets the session up.
     void begin();
@@ -74,9 +76,9 @@ private:
     void request(const QString& method, QVariantList arguments, QVariantMap options);
     void started();
     void fail(const QString& why);
-    // Sends the next key of the job at the front, once the portal has answered the last one.
+    // Sends the job at the front, once the one before has been typed.
     void sendNext();
-    std::vector<Stroke> strokesFor(const std::vector<Keysym>& keysyms) const;
+    std::vector<PortalKeySender::Stroke> strokesFor(const std::vector<Keysym>& keysyms) const;
     void watchSession(bool watch);
 
     QDBusConnection bus_;
@@ -89,12 +91,13 @@ private:
     QString requestPath_;
     std::vector<std::function<void(bool)>> waiting_; // prepare() callers
     std::deque<Job> queue_;
-    std::vector<Stroke> strokes_; // of the job at the front, once its typing has begun
-    std::size_t next_ = 0;
-    bool typing_ = false; // the front job's strokes are going out
-    bool keyOut_ = false; // a key call has not been answered yet
-    int generation_ = 0;  // counts failures: an answer from before one is stale
+    bool sending_ = false; // the front job's strokes are going out
+    PortalKeySender::Cancel sendingCancel_;
+    int generation_ = 0; // counts failures: an answer from before one is stale
     std::function<void(const QString&)> notice_;
+    // Stopped first when the keyboard goes: a key that is down is released before the session
+    // closes, and no result comes after.
+    std::unique_ptr<PortalKeySender> sender_;
 };
 
 } // namespace veilnote::typing::wayland

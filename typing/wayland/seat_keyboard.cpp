@@ -28,7 +28,9 @@ const wl_keyboard_listener keyboardListener = {
     &ignore<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t,
        std::uint32_t locked, std::uint32_t group) { of(data).modifiers(depressed, locked, group); },
-    &ignore<std::int32_t, std::int32_t>, // repeat_info
+    [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+        of(data).repeatInfo(rate, delay);
+    },
 };
 
 const wl_seat_listener seatListener = {
@@ -113,6 +115,10 @@ void SeatKeyboard::modifiers(std::uint32_t depressed, std::uint32_t locked, std:
     depressed_ = depressed;
     locked_ = locked;
     group_ = group;
+}
+
+void SeatKeyboard::repeatInfo(std::int32_t rate, std::int32_t delayMs) {
+    repeat_ = KeyRepeat{rate > 0, std::chrono::milliseconds(delayMs)};
 }
 
 xkb_keymap* SeatKeyboard::keymap() const {

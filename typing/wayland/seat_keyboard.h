@@ -26,12 +26,14 @@ public:
     // A modifier key is down while one of Veilnote's windows has the keyboard.
     bool modifiersHeld() const override;
     bool capsLocked() const override;
+    std::optional<KeyRepeat> keyRepeat() const override { return repeat_; }
 
     // Called from the protocol's listeners.
     void capabilities(std::uint32_t capabilities);
     void takeKeymap(std::uint32_t format, int fd, std::uint32_t size);
     void focused(bool focused);
     void modifiers(std::uint32_t depressed, std::uint32_t locked, std::uint32_t group);
+    void repeatInfo(std::int32_t rate, std::int32_t delayMs);
 
 private:
     struct Keymaps;
@@ -43,6 +45,7 @@ private:
     std::uint32_t depressed_ = 0;
     std::uint32_t locked_ = 0;
     xkb_layout_index_t group_ = 0;
+    std::optional<KeyRepeat> repeat_;
 };
 
 } // namespace veilnote::typing::wayland

@@ -13,7 +13,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace veilnote::typing::wayland;
 using veilnote::typing::test::FakePortal;
@@ -40,8 +42,10 @@ public:
     xkb_layout_index_t activeLayout() const override { return 0; }
     bool modifiersHeld() const override { return false; }
     bool capsLocked() const override { return capsLock; }
+    std::optional<veilnote::typing::KeyRepeat> keyRepeat() const override { return repeat; }
 
     bool capsLock = false;
+    std::optional<veilnote::typing::KeyRepeat> repeat;
 
 private:
     xkb_context* context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -145,6 +149,7 @@ private slots:
         QVERIFY(portal_->registerOnBus());
         notices_.clear();
         keyboard_.capsLock = false;
+        keyboard_.repeat.reset();
         openKeys();
     }
 
@@ -263,6 +268,45 @@ private slots:
         QTRY_VERIFY(!portal_->keys.empty());
         portal_->closeSession();
         QTRY_COMPARE(typedWhileClosing, std::optional(false));
+    }
+
+    // A release answered later than the desktop's repeat delay after its press may have let the
+    // desktop repeat the key: the text is typed, and the user is told to check it (the answers'
+    // own delay is the least the keys are held, whatever the machine's speed).
+    void aKeyHeldPastTheRepeatDelayIsWarnedAbout() {
+        using std::chrono::milliseconds;
+        portal_->keyAnswerDelayMs = 30;
+        keyboard_.repeat = veilnote::typing::KeyRepeat{true, milliseconds(40)};
+        QVERIFY(type(U"ab"));
+        QCOMPARE(typed(), QStringLiteral("ab"));
+        QCOMPARE(notices_, QStringList{QStringLiteral("keys may have repeated")});
+
+        // No repeating, no warning.
+        notices_.clear();
+        keyboard_.repeat = veilnote::typing::KeyRepeat{false, milliseconds(40)};
+        QVERIFY(type(U"cd"));
+        QVERIFY(notices_.isEmpty());
+    }
+
+    // A text given up while a key is down (the session ended) still releases that key: a key
+    // left down would be repeated by the desktop without end.
+    void aKeyDownIsReleasedWhenTypingStops() {
+        QVERIFY(type(U"x"));
+        portal_->keys.clear();
+        portal_->onKey = [this] {
+            if (portal_->keys.size() == 3) { // the second key's press
+                portal_->closeSession();
+            }
+        };
+        portal_->keyAnswerDelayMs = 20;
+        std::optional<bool> typedLong;
+        keys_->type(keysymsOf(U"abcdefgh"), [&](bool ok) { typedLong = ok; });
+        QTRY_COMPARE(typedLong, std::optional(false));
+        settle();
+        QVERIFY(portal_->keys.size() < 16);
+        QCOMPARE(portal_->keys.size() % 2, 0u);
+        QCOMPARE(portal_->keys.back().state, 0u);
+        portal_->onKey = nullptr;
     }
 
     // Only the portal answers its requests: a Response from anyone else on the bus, sent to
