@@ -4,6 +4,7 @@
 // only one desktop has stay beside it.
 #pragma once
 
+#include "machine_load.h"
 #include "patient_clock.h"
 #include "sample_texts.h"
 #include "target_process.h"
@@ -149,6 +150,27 @@ private slots:
         QTimer::singleShot(0, [&] { atFirstTurn = received(); });
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, arrivalTimeoutMs);
         QCOMPARE(atFirstTurn, std::optional(QString()));
+    }
+
+    // On a loaded machine the text still arrives exactly, and no key the desktop repeated (a
+    // release that came after its repeat delay) goes unnoticed: where the target had to leave
+    // repeats out, Veilnote said a key may have been repeated.
+    void underLoadNoRepeatGoesUnnoticed() {
+        QVERIFY(startTarget().has_value());
+        QStringList notices;
+        desktop_->setNoticeHandler([&notices](const QString& notice) { notices << notice; });
+        const QString text = typable(samples::mixedText().left(250));
+        {
+            const MachineLoad load;
+            desktop_->typeText(unicodeScalars(text), std::nullopt);
+            QTRY_COMPARE_WITH_TIMEOUT(received(), text, arrivalTimeoutMs);
+        }
+        const int repeats = target_->repeatsLeftOut();
+        const QString warning = QCoreApplication::translate("Veilnote", "keys may have repeated");
+        qInfo("key repeats left out by the target: %d; warned: %s", repeats,
+              notices.contains(warning) ? "yes" : "no");
+        QVERIFY2(repeats == 0 || notices.contains(warning), qPrintable(notices.join(u'|')));
+        desktop_->setNoticeHandler([](const QString&) {});
     }
 
     void typeToPreviousAppAfterSwitchingBack() {

@@ -77,6 +77,7 @@ public:
         QFile::remove(output_);
         QFile::remove(keyboardMarker());
         process_ = std::make_unique<QProcess>();
+        errors_.clear();
         process_->setProcessEnvironment(environment);
         process_->start(program, firstArguments + QStringList{output_} + moreArguments);
     }
@@ -89,6 +90,15 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     const QString& outputPath() const { return output_; }
+
+    // How many key repeats the typing target has left out so far (it says so on standard error):
+    // keys the desktop repeated because a release came late.
+    int repeatsLeftOut() {
+        if (process_) {
+            errors_ += process_->readAllStandardError();
+        }
+        return static_cast<int>(errors_.count("left out a key repeat"));
+    }
     bool running() const { return process_ != nullptr; }
 
     void stop() {
@@ -108,6 +118,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     QString output_;
+    QByteArray errors_;
 };
 
 } // namespace veilnote::typing::test

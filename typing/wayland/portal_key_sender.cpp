@@ -77,6 +77,8 @@ void PortalKeySender::run() {
 
 PortalKeySender::Result PortalKeySender::sendAll(const Job& job) {
     Result result;
+    std::vector<std::chrono::milliseconds> holds;
+    holds.reserve(job.strokes.size() / 2);
     auto pressedAt = std::chrono::steady_clock::now();
     for (const Stroke& stroke : job.strokes) {
         // Only ever stopped before a press: a key left down would be repeated without end.
@@ -93,12 +95,17 @@ PortalKeySender::Result PortalKeySender::sendAll(const Job& job) {
             return result;
         }
         if (!stroke.pressed) {
-            result.longestHold =
-                std::max(result.longestHold, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now() - pressedAt));
+            holds.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - pressedAt));
         }
     }
     result.sent = true;
+    result.keys = holds.size();
+    if (!holds.empty()) {
+        std::sort(holds.begin(), holds.end());
+        result.medianHold = holds[holds.size() / 2];
+        result.longestHold = holds.back();
+    }
     return result;
 }
 

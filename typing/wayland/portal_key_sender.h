@@ -31,8 +31,10 @@ public:
     struct Result {
         bool sent = false;
         QString error; // the portal's, when a call failed
-        // The longest time from sending a press to the answer to its release.
+        // The longest time from sending a press to the answer to its release, and the median.
         std::chrono::milliseconds longestHold{0};
+        std::chrono::milliseconds medianHold{0};
+        std::size_t keys = 0;
     };
     // Stops what is being sent (a key down is still released) when set.
     using Cancel = std::shared_ptr<std::atomic<bool>>;

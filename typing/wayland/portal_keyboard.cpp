@@ -10,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 #include <QSettings>
 
 #include "veilnote/typing/key_repeat.h"
@@ -47,6 +48,10 @@ QString requestPathFor(const QDBusConnection& bus, const QString& token) {
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
+
+// How long the portal and the desktop take over each key, for the typing benchmark (off unless
+// QT_LOGGING_RULES turns it on).
+Q_LOGGING_CATEGORY(keyTimes, "veilnote.typing.times", QtWarningMsg)
 
 QDBusMessage portalCall(const QString& method) {
     return QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
@@ -262,6 +267,10 @@ void PortalKeyboard::sendNext() {
             }
             Job job = std::move(queue_.front());
             queue_.pop_front();
+            qCDebug(keyTimes, "%lld keys, press to release: median %lld ms, longest %lld ms",
+                    static_cast<long long>(result.keys),
+                    static_cast<long long>(result.medianHold.count()),
+                    static_cast<long long>(result.longestHold.count()));
             // The user is told before the job's own outcome, which leaves a warning standing.
             if (mayHaveRepeated(keyboard_.keyRepeat(), result.longestHold) && notice_) {
                 notice_(warnKeysMayHaveRepeated());
