@@ -1,7 +1,12 @@
 // How fast a thousand characters of mixed text reach another application, and how long the
 // event loop waits at most meanwhile (the longest the editor would not respond), through the
-// desktop of the session: X11 or Wayland. Prints one line per run and the medians.
-// Usage: typing_bench TARGET_PROGRAM [RUNS]; bench/typing runs it under Xvfb and sway.
+// desktop of the session: X11 or Wayland, a portal's included. Prints one line per run and the
+// medians; through a portal also the time from each key's press to the answer to its release
+// (which must stay well below the desktop's repeat delay). With --loaded, busy processes run
+// beside the desktop during the runs, two per processor.
+// Usage: typing_bench TARGET_PROGRAM [RUNS] [--loaded]; bench/typing runs it on each desktop.
+#include "../tests/typing/desktops/key_presser.h"
+#include "../tests/typing/machine_load.h"
 #include "../tests/typing/sample_texts.h"
 #include "veilnote/typing/session_desktop.h"
 #include "veilnote/typing/type_actions.h"
@@ -10,12 +15,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,15 +37,34 @@ QString contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool waitUntilFrontmost(Desktop& desktop, const QString& identifier) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto app = desktop.frontmostApplication();
-        if (app && app->identifier == identifier && desktop.holdsInputFocus(*app)) {
+// Where the desktop lists no windows (GNOME), the target says itself that it has the keyboard,
+// with a file beside its output.
+bool waitUntilFrontmost(Desktop& desktop, const QString& identifier, const QString& output) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        if (!desktop.listsApplications()) {
+            if (QFile::exists(output + QStringLiteral(".keyboard"))) {
+                return true;
+            }
+        } else if (const auto app = desktop.frontmostApplication();
+                   app && app->identifier == identifier && desktop.holdsInputFocus(*app)) {
             return true;
         }
         QTest::qWait(50);
     }
     return false;
+}
+
+// The text without what the desktop cannot type (a portal types the active layout only).
+QString typable(Desktop& desktop, const QString& text) {
+    const std::u32string scalars = unicodeScalars(text);
+    const std::u32string missing = desktop.untypable(scalars);
+    std::u32string kept;
+    for (const char32_t scalar : scalars) {
+        if (missing.find(scalar) == std::u32string::npos) {
+            kept.push_back(scalar);
+        }
+    }
+    return QString::fromStdU32String(kept);
 }
 
 struct Run {
@@ -45,16 +74,25 @@ struct Run {
 
 Run typeOnce(Desktop& desktop, const QString& target, const QString& output) {
     QFile::remove(output);
+    QFile::remove(output + QStringLiteral(".keyboard"));
     QProcess process;
     process.start(target, {output});
     Run run;
-    if (!waitUntilFrontmost(desktop, QFileInfo(target).fileName())) {
+    if (!waitUntilFrontmost(desktop, QFileInfo(target).fileName(), output)) {
         return run;
     }
-    const QString text = samples::longText();
+    // A window that has just come forward may drop the first keys (Mutter hands it the keyboard
+    // a little after it says it has it): a first key, again until one has come, shows it is in.
+    for (int attempt = 0; attempt < 60 && contentsOf(output).isEmpty(); ++attempt) {
+        desktop.typeText(U"-", std::nullopt);
+        QTest::qWaitFor([&output] { return !contentsOf(output).isEmpty(); }, 500);
+    }
+    QTest::qWait(100); // the file is written a moment after each change: settled first
+    const QString before = contentsOf(output);
+    const QString text = before + typable(desktop, samples::longText());
     QElapsedTimer clock;
     clock.start();
-    desktop.typeText(unicodeScalars(text), std::nullopt);
+    desktop.typeText(unicodeScalars(text.mid(before.size())), std::nullopt);
     run.longestTurnMs = clock.elapsed();
     while (clock.elapsed() < 30000) {
         QElapsedTimer turn;
@@ -66,15 +104,35 @@ Run typeOnce(Desktop& desktop, const QString& target, const QString& output) {
             break;
         }
     }
+    if (run.arrivedMs < 0) {
+        const QString got = contentsOf(output);
+        qsizetype same = 0;
+        while (same < std::min(got.size(), text.size()) && got[same] == text[same]) {
+            ++same;
+        }
+        std::fprintf(stderr, "received %lld of %lld characters, the first %lld as sent\n",
+                     static_cast<long long>(got.size()), static_cast<long long>(text.size()),
+                     static_cast<long long>(same));
+    }
     process.kill();
     process.waitForFinished();
     // Gone from the desktop's list before the next run looks for it.
-    for (int i = 0; i < 100 && desktop.frontmostApplication() &&
+    for (int i = 0; i < 100 && desktop.listsApplications() && desktop.frontmostApplication() &&
                     desktop.frontmostApplication()->identifier == QFileInfo(target).fileName();
          ++i) {
         QTest::qWait(20);
     }
     return run;
+}
+
+// The portal's key times, as it logs them after each text: printed as they come.
+void printKeyTimes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr &&
+        std::strcmp(context.category, "veilnote.typing.times") == 0) {
+        std::printf("  %s\n", qPrintable(message));
+    } else if (type != QtDebugMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
 }
 
 qint64 median(std::vector<qint64> values) {
@@ -92,19 +150,62 @@ int main(int argc, char* argv[]) {
     }
     const QString target = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bool loaded = argc > 3 && std::strcmp(argv[3], "--loaded") == 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("veilnote.typing.times.debug=true"));
+    qInstallMessageHandler(printKeyTimes);
     QGuiApplication::setDesktopFileName(QStringLiteral("typing_bench"));
+    // A desktop that asks the user first (a portal) asks over a window of ours, which has the
+    // keyboard, as Veilnote's would; the desktop learns the user's layout from it.
+    QLineEdit own;
+    own.show();
+    if (!QTest::qWaitForWindowExposed(&own, 60000) ||
+        !QTest::qWaitFor([&own] { return own.isActiveWindow(); }, 60000)) {
+        std::fprintf(stderr, "the benchmark's window never got the keyboard\n");
+        return 1;
+    }
     auto desktop = openSessionDesktop(QDBusConnection::sessionBus());
+    if (!desktop->untypable(U"a").empty()) {
+        // A headless compositor (the scripts' KWin and Mutter) has no keyboard until a key was
+        // pressed: Shift, once, through its test input; then the desktop knows the layout.
+        const QString session = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+        const auto keys =
+            session == QLatin1String("KDE")
+                ? veilnote::typing::test::kwinKeyPresser()
+                : veilnote::typing::test::mutterKeyPresser(QDBusConnection::sessionBus());
+        if (keys != nullptr && keys->key(veilnote::typing::test::keyLeftShift, true) &&
+            keys->key(veilnote::typing::test::keyLeftShift, false)) {
+            QTest::qWaitFor(
+                [&desktop] {
+                    desktop = openSessionDesktop(QDBusConnection::sessionBus());
+                    return desktop->untypable(U"a").empty();
+                },
+                60000);
+        }
+    }
     if (!desktop->isTrusted()) {
         std::fprintf(stderr, "cannot type here: %s\n", qPrintable(desktop->whyUntrusted()));
         return 1;
+    }
+    std::optional<bool> ready;
+    desktop->prepare([&ready](bool answer) { ready = answer; });
+    if (!QTest::qWaitFor([&] { return ready.has_value(); }, 60000) || !*ready) {
+        std::fprintf(stderr, "the desktop would not type\n");
+        return 1;
+    }
+    own.hide(); // the target takes the keyboard
+    std::unique_ptr<veilnote::typing::test::MachineLoad> load;
+    if (loaded) {
+        load = std::make_unique<veilnote::typing::test::MachineLoad>();
     }
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("received.txt"));
     std::vector<qint64> arrived;
     std::vector<qint64> turns;
-    std::printf("%s, %lld characters\n",
+    std::printf("%s (%s), %lld characters%s\n",
                 qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "Wayland" : "X11",
-                static_cast<long long>(samples::longText().size()));
+                qPrintable(qEnvironmentVariable("XDG_CURRENT_DESKTOP", QStringLiteral("?"))),
+                static_cast<long long>(typable(*desktop, samples::longText()).size()),
+                loaded ? ", loaded" : "");
     for (int i = 0; i < runs; ++i) {
         const Run run = typeOnce(*desktop, target, output);
         if (run.arrivedMs < 0) {
