@@ -25,7 +25,10 @@ public:
     }
     MachineLoad(const MachineLoad&) = delete;
     MachineLoad& operator=(const MachineLoad&) = delete;
-    ~MachineLoad() {
+    ~MachineLoad() { stop(); }
+
+private:
+    void stop() {
         // SIGTERM, which timeout hands on to its loop (a SIGKILL would leave the loop running).
         for (const auto& busy : busy_) {
             busy->terminate();
@@ -35,7 +38,6 @@ public:
         }
     }
 
-private:
     std::vector<std::unique_ptr<QProcess>> busy_;
 };
 

@@ -16,7 +16,7 @@ bool mayHaveRepeated(const std::optional<KeyRepeat>& repeat,
 }
 
 QString warnKeysMayHaveRepeated() {
-    const QString warning = typingText(QT_TRANSLATE_NOOP("Veilnote", "keys may have repeated"));
+    QString warning = typingText(QT_TRANSLATE_NOOP("Veilnote", "keys may have repeated"));
     std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
     return warning;
 }
