@@ -302,11 +302,20 @@ private slots:
         std::optional<bool> typedLong;
         keys_->type(keysymsOf(U"abcdefgh"), [&](bool ok) { typedLong = ok; });
         QTRY_COMPARE(typedLong, std::optional(false));
-        settle();
-        QVERIFY(portal_->keys.size() < 16);
-        QCOMPARE(portal_->keys.size() % 2, 0u);
-        QCOMPARE(portal_->keys.back().state, 0u);
         portal_->onKey = nullptr;
+        // The next text goes out after whatever of the stopped one was still in flight.
+        const QString stopped = portal_->currentSession();
+        QVERIFY(type(U"z"));
+        std::vector<veilnote::typing::test::KeyCall> beforeStop;
+        for (const auto& key : portal_->keys) {
+            if (key.session == stopped) {
+                beforeStop.push_back(key);
+            }
+        }
+        // Every press of the stopped text has its release, and it stopped short.
+        QCOMPARE(beforeStop.size() % 2, 0u);
+        QCOMPARE(beforeStop.back().state, 0u);
+        QVERIFY(beforeStop.size() < 16);
     }
 
     // Only the portal answers its requests: a Response from anyone else on the bus, sent to
