@@ -83,9 +83,13 @@ Run typeOnce(Desktop& desktop, const QString& target, const QString& output) {
     }
     // A window that has just come forward may drop the first keys (Mutter hands it the keyboard
     // a little after it says it has it): a first key, again until one has come, shows it is in.
-    for (int attempt = 0; attempt < 60 && contentsOf(output).isEmpty(); ++attempt) {
+    bool in = false;
+    for (int attempt = 0; attempt < 60 && !in; ++attempt) {
         desktop.typeText(U"-", std::nullopt);
-        QTest::qWaitFor([&output] { return !contentsOf(output).isEmpty(); }, 500);
+        in = QTest::qWaitFor([&output] { return !contentsOf(output).isEmpty(); }, 500);
+    }
+    if (!in) {
+        return run;
     }
     QTest::qWait(100); // the file is written a moment after each change: settled first
     const QString before = contentsOf(output);
@@ -174,12 +178,16 @@ int main(int argc, char* argv[]) {
                 : veilnote::typing::test::mutterKeyPresser(QDBusConnection::sessionBus());
         if (keys != nullptr && keys->key(veilnote::typing::test::keyLeftShift, true) &&
             keys->key(veilnote::typing::test::keyLeftShift, false)) {
-            QTest::qWaitFor(
+            const bool knowsLayout = QTest::qWaitFor(
                 [&desktop] {
                     desktop = openSessionDesktop(QDBusConnection::sessionBus());
                     return desktop->untypable(U"a").empty();
                 },
                 60000);
+            if (!knowsLayout) {
+                std::fprintf(stderr, "the desktop never told the keyboard layout\n");
+                return 1;
+            }
         }
     }
     if (!desktop->isTrusted()) {

@@ -14,42 +14,43 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 using namespace veilnote::typing;
 
 namespace {
 
-QByteArray keyboardMap() {
+// The server's keyboard map: each keycode's keysyms, `perKeycode` of them.
+struct KeyboardMap {
+    std::vector<KeySym> keysyms;
+    int perKeycode = 0;
+};
+
+KeyboardMap keyboardMap() {
     Display* display = XOpenDisplay(nullptr);
     int min = 0;
     int max = 0;
     XDisplayKeycodes(display, &min, &max);
-    int per = 0;
-    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &per);
-    QByteArray bytes(reinterpret_cast<const char*>(syms),
-                     static_cast<qsizetype>(sizeof(KeySym)) * (max - min + 1) * per);
+    KeyboardMap map;
+    KeySym* syms =
+        XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &map.perKeycode);
+    map.keysyms.assign(syms, syms + static_cast<std::ptrdiff_t>(max - min + 1) * map.perKeycode);
     XFree(syms);
     XCloseDisplay(display);
-    return bytes;
+    return map;
 }
 
 // Keycodes that carry no symbol: what typing binds the characters outside the layout to.
 int spareKeycodes() {
-    Display* display = XOpenDisplay(nullptr);
-    int min = 0;
-    int max = 0;
-    XDisplayKeycodes(display, &min, &max);
-    int per = 0;
-    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &per);
+    const KeyboardMap map = keyboardMap();
     int spare = 0;
-    for (int code = 0; code <= max - min; ++code) {
-        bool empty = true;
-        for (int level = 0; level < per; ++level) {
-            empty = empty && syms[code * per + level] == NoSymbol;
-        }
-        spare += empty ? 1 : 0;
+    for (auto code = map.keysyms.begin(); code != map.keysyms.end(); code += map.perKeycode) {
+        spare += std::all_of(code, code + map.perKeycode, [](KeySym k) { return k == NoSymbol; })
+                     ? 1
+                     : 0;
     }
-    XFree(syms);
-    XCloseDisplay(display);
     return spare;
 }
 
@@ -112,12 +113,12 @@ private slots:
 
     // Keysyms the layout lacks borrow spare keycodes, which are cleared again afterwards.
     void theKeyboardMapIsRestored() {
-        const QByteArray mapBefore = keyboardMap();
+        const std::vector<KeySym> mapBefore = keyboardMap().keysyms;
         QVERIFY(startTarget().has_value());
         const QString text = samples::mixedText();
         desktop_->typeText(unicodeScalars(text), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(received(), text, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(keyboardMap(), mapBefore, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardMap().keysyms == mapBefore, 60000);
     }
 
     void mixedTextArrivesExactlyInXterm() {
