@@ -10,6 +10,12 @@ ClientPing::ClientPing(Display* display)
     : display_(display), protocols_(XInternAtom(display, "WM_PROTOCOLS", False)),
       ping_(XInternAtom(display, "_NET_WM_PING", False)),
       answers_(XOpenDisplay(DisplayString(display))) {
+    blindWait_.setSingleShot(true);
+    blindWait_.setInterval(blindWaitMs);
+    QObject::connect(&blindWait_, &QTimer::timeout, [this] { finishIfCaughtUp(); });
+    giveUp_.setSingleShot(true);
+    giveUp_.setInterval(longestWaitMs);
+    QObject::connect(&giveUp_, &QTimer::timeout, [this] { finish(); });
     if (!answers_) {
         return; // every client counts as one that cannot be asked
     }
@@ -52,18 +58,39 @@ Window ClientPing::pingableOwner(Window window) const {
     return None;
 }
 
-void ClientPing::ask(const std::vector<Window>& windows, std::function<void()> answered) {
-    ++round_;
-    waitingFor_ = windows;
-    answered_ = std::move(answered);
-    if (waitingFor_.empty()) {
-        auto done = std::move(answered_);
-        answered_ = nullptr;
-        done();
-        return;
+void ClientPing::noteTypedInto(Window window) {
+    const Window owner = pingableOwner(window);
+    if (owner == None) {
+        typedIntoBlind_ = true;
+    } else if (std::find(typedInto_.begin(), typedInto_.end(), owner) == typedInto_.end()) {
+        typedInto_.push_back(owner);
     }
+}
+
+void ClientPing::whenCaughtUp(std::function<void()> then) {
+    cancel();
+    then_ = std::move(then);
+    if (typedIntoBlind_) {
+        blindWait_.start();
+    }
+    giveUp_.start();
+    sendPings();
+    finishIfCaughtUp();
+}
+
+void ClientPing::cancel() {
+    ++round_;
+    waitingFor_.clear();
+    then_ = nullptr;
+    blindWait_.stop();
+    giveUp_.stop();
+}
+
+void ClientPing::sendPings() {
+    waitingFor_ = typedInto_;
+    // Sent after every key so far, and so answered after them.
     ErrorTrap trap(display_);
-    for (const Window window : windows) {
+    for (const Window window : typedInto_) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -75,14 +102,24 @@ void ClientPing::ask(const std::vector<Window>& windows, std::function<void()> a
         event.xclient.data.l[3] = round_; // clients send the message back whole
         XSendEvent(display_, window, False, NoEventMask, &event);
     }
-    // A window gone meanwhile never answers; the caller's own bound covers that.
+    // A window gone meanwhile never answers: the wait is given up in the end.
     (void)trap.succeeded();
 }
 
-void ClientPing::cancel() {
-    ++round_;
-    waitingFor_.clear();
-    answered_ = nullptr;
+void ClientPing::finishIfCaughtUp() {
+    if (then_ && waitingFor_.empty() && !blindWait_.isActive()) {
+        finish();
+    }
+}
+
+void ClientPing::finish() {
+    auto then = std::move(then_);
+    cancel();
+    typedInto_.clear();
+    typedIntoBlind_ = false;
+    if (then) {
+        then();
+    }
 }
 
 void ClientPing::readAnswers() {
@@ -97,11 +134,7 @@ void ClientPing::readAnswers() {
         const auto window = static_cast<Window>(event.xclient.data.l[2]);
         waitingFor_.erase(std::remove(waitingFor_.begin(), waitingFor_.end(), window),
                           waitingFor_.end());
-        if (waitingFor_.empty() && answered_) {
-            auto done = std::move(answered_);
-            answered_ = nullptr;
-            done();
-        }
+        finishIfCaughtUp();
     }
 }
 

@@ -1,12 +1,13 @@
-// Asks X11 clients whether they have handled every event sent to them so far: a _NET_WM_PING
-// sent after the events is answered, by Qt and GTK alike, only once the client's event loop has
-// reached it, so every earlier key has been looked up by then. A client that does not take
-// pings (it does not list _NET_WM_PING in WM_PROTOCOLS, as xterm) cannot be asked.
+// Waits until X11 clients have handled every key sent to them so far, before a keycode they
+// were typed with changes meaning. Each client typed into is sent a _NET_WM_PING after the
+// keys; Qt and GTK answer it only once their event loop has reached it, so every earlier key
+// has been looked up by then. A client that takes no pings (it does not list _NET_WM_PING in
+// WM_PROTOCOLS, as xterm) gets a fixed wait instead.
 #pragma once
 
 // Qt first: Xlib defines macros (Bool, Status) that Qt's headers must not see.
-#include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "x11_display.h"
 
@@ -25,26 +26,40 @@ public:
     ClientPing(const ClientPing&) = delete;
     ClientPing& operator=(const ClientPing&) = delete;
 
-    // The window to ping for events sent to `window`: itself or the nearest ancestor whose
-    // client takes pings; None when there is none (or no answer could be received at all).
-    Window pingableOwner(Window window) const;
+    // Keys went to `window`: its client is waited for at the next wait.
+    void noteTypedInto(Window window);
 
-    // Pings each window; `answered` runs once all have answered. A later ask() or cancel()
-    // drops an earlier ask's answers.
-    void ask(const std::vector<Window>& windows, std::function<void()> answered);
+    // Runs `then` once every client noted since the last wait has handled what it was sent:
+    // all those that take pings have answered, and `blindWaitMs` has passed where one does
+    // not; after `longestWaitMs` in any case (a client may have hung). The notes go then. A
+    // later wait or cancel() gives up this one; its notes stay for the next.
+    void whenCaughtUp(std::function<void()> then);
     void cancel();
 
+    static constexpr int blindWaitMs = 700;
+    static constexpr int longestWaitMs = 30000;
+
 private:
+    // `window` itself or the nearest ancestor whose client takes pings; None when there is
+    // none (or no answer could be received at all).
+    Window pingableOwner(Window window) const;
+    void sendPings();
     void readAnswers();
+    void finishIfCaughtUp();
+    void finish();
 
     Display* display_;
     Atom protocols_;
     Atom ping_;
     DisplayHandle answers_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    long round_ = 0;
+    std::vector<Window> typedInto_; // clients that take pings
+    bool typedIntoBlind_ = false;   // and one that does not
+    long round_ = 0;                // an answer of an earlier wait is dropped
     std::vector<Window> waitingFor_;
-    std::function<void()> answered_;
+    std::function<void()> then_;
+    QTimer blindWait_;
+    QTimer giveUp_;
 };
 
 } // namespace veilnote::typing::x11

@@ -78,12 +78,11 @@ void KeyTypist::enqueue(Job job) {
 void KeyTypist::startNextJob() {
     if (queue_.empty()) {
         if (!bound_.empty()) {
-            afterClientsCaughtUp([this] { restoreKeycodes(); });
+            ping_.whenCaughtUp([this] { restoreKeycodes(); });
         }
         return;
     }
-    ++waiting_; // a restore waited for now would come in the middle of the job
-    ping_.cancel();
+    ping_.cancel(); // a restore waited for now would come in the middle of the job
     current_ = std::make_unique<Job>(std::move(queue_.front()));
     queue_.pop_front();
     next_ = 0;
@@ -120,7 +119,7 @@ void KeyTypist::nextSegment() {
         postStrokes();
     } else if (segment->rebindsOurs) {
         // Clients must have read the keys typed with a keycode before it changes meaning.
-        afterClientsCaughtUp(bind);
+        ping_.whenCaughtUp(bind);
     } else {
         bind();
     }
@@ -136,9 +135,9 @@ void KeyTypist::postStrokes() {
             Window focus = None;
             int revert = 0;
             XGetInputFocus(display_, &focus, &revert);
-            noteTypedInto(focus);
+            ping_.noteTypedInto(focus);
         } else {
-            noteTypedInto(current_->window);
+            ping_.noteTypedInto(current_->window);
         }
     }
     if (strokeAt_ < strokes_.size()) {
@@ -195,55 +194,6 @@ void KeyTypist::post(const Stroke& stroke) {
         XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     }
     XFlush(display_);
-}
-
-void KeyTypist::noteTypedInto(Window window) {
-    const Window owner = ping_.pingableOwner(window);
-    if (owner == None) {
-        typedIntoBlind_ = true;
-    } else if (std::find(typedInto_.begin(), typedInto_.end(), owner) == typedInto_.end()) {
-        typedInto_.push_back(owner);
-    }
-}
-
-void KeyTypist::afterClientsCaughtUp(std::function<void()> then) {
-    const int wait = ++waiting_;
-    struct Progress {
-        bool answered = false;
-        bool blindWaitOver = false;
-        std::function<void()> then;
-    };
-    auto progress = std::make_shared<Progress>();
-    progress->blindWaitOver = !typedIntoBlind_;
-    progress->then = std::move(then);
-    const auto finish = [this, wait, progress](bool givenUp) {
-        if (wait != waiting_ || !progress->then ||
-            (!givenUp && !(progress->answered && progress->blindWaitOver))) {
-            return;
-        }
-        ++waiting_;
-        ping_.cancel();
-        typedInto_.clear();
-        typedIntoBlind_ = false;
-        auto run = std::move(progress->then);
-        progress->then = nullptr;
-        run();
-    };
-    // The pings go out after every key sent so far, and so are answered after them.
-    XSync(display_, False);
-    if (!progress->blindWaitOver) {
-        QTimer::singleShot(blindWaitMs, this, [progress, finish] {
-            progress->blindWaitOver = true;
-            finish(false);
-        });
-    }
-    QTimer::singleShot(longestWaitMs, this, [finish] { finish(true); });
-    // Until the wait is over, its windows stay noted: a wait given up for a new job leaves
-    // them to the next one.
-    ping_.ask(typedInto_, [progress, finish] {
-        progress->answered = true;
-        finish(false);
-    });
 }
 
 void KeyTypist::finishJob() {
@@ -376,7 +326,6 @@ void KeyTypist::writeKeycodes(const std::vector<std::pair<KeyCode, KeySym>>& row
 }
 
 void KeyTypist::restoreKeycodes() {
-    ++waiting_;
     ping_.cancel();
     if (bound_.empty()) {
         return;

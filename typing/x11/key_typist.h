@@ -17,7 +17,6 @@
 #include <X11/Xlib.h>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,12 +45,6 @@ public:
     // clients typed into have caught up.
     void restoreKeycodes();
 
-    // The longest wait for a client to catch up before a keycode it may still look up changes:
-    // a client that answers no ping gets `blindWait`, one that does is waited for up to
-    // `longestWait` (it may have hung).
-    static constexpr int blindWaitMs = 700;
-    static constexpr int longestWaitMs = 30000;
-
 private:
     enum class Mode { focus, send, lend };
     struct Job {
@@ -69,11 +62,6 @@ private:
     void nextSegment();
     void postStrokes();
     void finishJob();
-    // Runs `then` once every client typed into since the last call has handled the keys sent
-    // to it, so a keycode they were typed with may change meaning. A later call or a new job's
-    // start gives up an earlier wait.
-    void afterClientsCaughtUp(std::function<void()> then);
-    void noteTypedInto(Window window);
     // What keysyms[begin..end) need: where each is found, and which keycodes are to carry the
     // ones the layout lacks, as far as free keycodes reach.
     struct Plan {
@@ -102,10 +90,7 @@ private:
     std::unique_ptr<ModifierGuard> modifiers_;
     Window lentFrom_ = None; // the focus before a lend, to give back
     int lentRevert_ = RevertToParent;
-    ClientPing ping_;
-    std::vector<Window> typedInto_; // clients to ping before a keycode changes again
-    bool typedIntoBlind_ = false;   // and one of them answers no ping
-    int waiting_ = 0;               // counts waits: a stale one's end is dropped
+    ClientPing ping_; // waits for the clients typed into before a keycode changes again
 };
 
 } // namespace veilnote::typing::x11
