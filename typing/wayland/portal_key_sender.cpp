@@ -1,8 +1,8 @@
 #include "portal_key_sender.h"
 
-#include <QDBusMessage>
+#include "portal_address.h"
+
 #include <QDBusObjectPath>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -13,11 +13,7 @@ constexpr std::uint32_t keyReleased = 0;
 constexpr std::uint32_t keyPressed = 1;
 
 QDBusMessage keyCall(const QString& session, const PortalKeySender::Stroke& stroke) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                       QStringLiteral("/org/freedesktop/portal/desktop"),
-                                       QStringLiteral("org.freedesktop.portal.RemoteDesktop"),
-                                       QStringLiteral("NotifyKeyboardKeysym"));
+    QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeysym"));
     call.setArguments({QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(),
                        static_cast<int>(stroke.keysym), stroke.pressed ? keyPressed : keyReleased});
     return call;

@@ -2,6 +2,7 @@
 #include "veilnote/typing/typing_text.h"
 
 #include "layout_coverage.h"
+#include "portal_address.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -21,9 +22,6 @@
 namespace veilnote::typing::wayland {
 namespace {
 
-constexpr const char* portalService = "org.freedesktop.portal.Desktop";
-constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* remoteDesktop = "org.freedesktop.portal.RemoteDesktop";
 constexpr const char* requestInterface = "org.freedesktop.portal.Request";
 constexpr const char* sessionInterface = "org.freedesktop.portal.Session";
 
@@ -52,11 +50,6 @@ QString requestPathFor(const QDBusConnection& bus, const QString& token) {
 // How long the portal and the desktop take over each key, for the typing benchmark (off unless
 // QT_LOGGING_RULES turns it on).
 Q_LOGGING_CATEGORY(keyTimes, "veilnote.typing.times", QtWarningMsg)
-
-QDBusMessage portalCall(const QString& method) {
-    return QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
-                                          QLatin1String(remoteDesktop), method);
-}
 
 } // namespace
 
@@ -146,7 +139,7 @@ void PortalKeyboard::request(const QString& method, QVariantList arguments, QVar
     requestPath_ = requestPathFor(bus_, token);
     bus_.connect(QLatin1String(portalService), requestPath_, QLatin1String(requestInterface),
                  QStringLiteral("Response"), this, SLOT(responded(uint, QVariantMap)));
-    QDBusMessage call = portalCall(method);
+    QDBusMessage call = remoteDesktopCall(method);
     arguments.append(options);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -248,14 +241,12 @@ PortalKeyboard::strokesFor(const std::vector<Keysym>& keysyms) const {
 }
 
 void PortalKeyboard::sendNext() {
-    if (sending_ || state_ != State::started || queue_.empty()) {
+    if (sendingCancel_ || state_ != State::started || queue_.empty()) {
         return;
     }
-    sending_ = true;
     sendingCancel_ = sender_->send(
         session_, strokesFor(queue_.front().keysyms),
         [this, generation = generation_](const PortalKeySender::Result& result) {
-            sending_ = false;
             sendingCancel_.reset();
             if (generation != generation_) {
                 sendNext(); // ends a job that failed meanwhile; the next one may go on

@@ -91,7 +91,7 @@ private:
     QString requestPath_;
     std::vector<std::function<void(bool)>> waiting_; // prepare() callers
     std::deque<Job> queue_;
-    bool sending_ = false; // the front job's strokes are going out
+    // Set while the front job's strokes are going out: the next job waits for them.
     PortalKeySender::Cancel sendingCancel_;
     int generation_ = 0; // counts failures: an answer from before one is stale
     std::function<void(const QString&)> notice_;
