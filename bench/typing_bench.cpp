@@ -67,6 +67,16 @@ QString typable(Desktop& desktop, const QString& text) {
     return QString::fromStdU32String(kept);
 }
 
+// What the target holds after the first keys that showed it had the keyboard (how many of them
+// arrived, late ones included, is the desktop's business).
+QString afterFirstKeys(const QString& received) {
+    qsizetype first = 0;
+    while (first < received.size() && received[first] == QLatin1Char('-')) {
+        ++first;
+    }
+    return received.mid(first);
+}
+
 struct Run {
     qint64 arrivedMs = -1;
     qint64 longestTurnMs = 0;
@@ -91,25 +101,23 @@ Run typeOnce(Desktop& desktop, const QString& target, const QString& output) {
     if (!in) {
         return run;
     }
-    QTest::qWait(100); // the file is written a moment after each change: settled first
-    const QString before = contentsOf(output);
-    const QString text = before + typable(desktop, samples::longText());
+    const QString text = typable(desktop, samples::longText());
     QElapsedTimer clock;
     clock.start();
-    desktop.typeText(unicodeScalars(text.mid(before.size())), std::nullopt);
+    desktop.typeText(unicodeScalars(text), std::nullopt);
     run.longestTurnMs = clock.elapsed();
     while (clock.elapsed() < 30000) {
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         run.longestTurnMs = std::max(run.longestTurnMs, turn.elapsed());
-        if (contentsOf(output) == text) {
+        if (afterFirstKeys(contentsOf(output)) == text) {
             run.arrivedMs = clock.elapsed();
             break;
         }
     }
     if (run.arrivedMs < 0) {
-        const QString got = contentsOf(output);
+        const QString got = afterFirstKeys(contentsOf(output));
         qsizetype same = 0;
         while (same < std::min(got.size(), text.size()) && got[same] == text[same]) {
             ++same;

@@ -78,6 +78,7 @@ private:
     Desktop* desktop_;
     DesktopUnderTest under_;
     std::unique_ptr<TargetProcess> target_;
+    QStringList notices_; // what the desktop has said on its own, since the test began
 
     // Generous for a busy machine, where a window manager may take seconds to show a window, and
     // for a portal that takes one key at a time: each wait ends as soon as the window or the text
@@ -107,6 +108,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(desktop_->isTrusted(), qPrintable(desktop_->whyUntrusted()));
         target_ = std::make_unique<TargetProcess>(*desktop_, under_.patience);
+        desktop_->setNoticeHandler([this](const QString& notice) { notices_ << notice; });
         // Veilnote has had the keyboard before it types (the desktop learns the user's layout
         // from it), and holds it when the desktop asks the user first (a portal), whose answer
         // lasts as long as the desktop.
@@ -127,7 +129,10 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { target_.reset(); }
+    void cleanupTestCase() {
+        target_.reset();
+        desktop_->setNoticeHandler([](const QString&) {}); // the desktop outlives this set
+    }
 
     // Every character, the first one after a new keymap included.
     void mixedTextArrivesExactly() {
@@ -157,8 +162,7 @@ private slots:
     // repeats out, Veilnote said a key may have been repeated.
     void underLoadNoRepeatGoesUnnoticed() {
         QVERIFY(startTarget().has_value());
-        QStringList notices;
-        desktop_->setNoticeHandler([&notices](const QString& notice) { notices << notice; });
+        notices_.clear();
         const QString text = typable(samples::mixedText().left(250));
         {
             const MachineLoad load;
@@ -168,9 +172,8 @@ private slots:
         const int repeats = target_->repeatsLeftOut();
         const QString warning = QCoreApplication::translate("Veilnote", "keys may have repeated");
         qInfo("key repeats left out by the target: %d; warned: %s", repeats,
-              notices.contains(warning) ? "yes" : "no");
-        QVERIFY2(repeats == 0 || notices.contains(warning), qPrintable(notices.join(u'|')));
-        desktop_->setNoticeHandler([](const QString&) {});
+              notices_.contains(warning) ? "yes" : "no");
+        QVERIFY2(repeats == 0 || notices_.contains(warning), qPrintable(notices_.join(u'|')));
     }
 
     void typeToPreviousAppAfterSwitchingBack() {
