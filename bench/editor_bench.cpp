@@ -16,13 +16,13 @@
 //     sheet, and while the recovery copy of the 10 MB document is written: done on the GUI
 //     thread (as the editor did) and on a worker (as it does).
 // Runs on the offscreen platform.
+#include "common/background_work.h"
+#include "document_window/content_view.h"
+#include "document_window/document_model.h"
+#include "document_window/recovery_copy.h"
+#include "password/password_view_document.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/recovery_store.h"
-#include "veilnote/ui/background_work.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_model.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/recovery_copy.h"
 
 #include <benchmark/benchmark.h>
 

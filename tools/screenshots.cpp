@@ -2,15 +2,15 @@
 // (scripts/screenshot does that). Usage: screenshots OUTPUT_FOLDER [de]
 // With "de" it takes the password sheets and the typing notice in German instead, the way a
 // German desktop shows them (run it with QT_SCALE_FACTOR=2 to see them on a high-density screen).
-#include "veilnote/document/strings.h"
+#include "application/veilnote_app.h"
+#include "common/window_texts.h"
+#include "document_window/content_view.h"
+#include "document_window/document_prompts.h"
+#include "document_window/document_window.h"
+#include "document_window/find_bar.h"
+#include "password/password_view_document.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/resources/string_table.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_prompts.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/find_bar.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
 #include <QDir>

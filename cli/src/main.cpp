@@ -7,7 +7,7 @@
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/error_words.h"
 #include "veilnote/document/key_cost.h"
-#include "veilnote/document/password_sheet.h"
+#include "veilnote/document/password_text.h"
 #include "veilnote/document/regular_file.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
@@ -151,6 +151,7 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
         fail(code, wordRefusal(*errorCaseForOutcome(outcome.kind), outcome.intactBytes));
     case FileToolOutcome::notText:
     case FileToolOutcome::outOfMemory:
+        // The password was right: which file it opened is worth saying.
         fail(code, options.input + QStringLiteral(": ") +
                        wordRefusal(*errorCaseForOutcome(outcome.kind)));
     case FileToolOutcome::inputUnreadable:
@@ -165,7 +166,7 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     case FileToolOutcome::outputExists:
         fail(code, localized(existsUseForce).arg(output));
     case FileToolOutcome::cancelled:
-        fail(code, localized(keys::unexpectedError) + QLatin1Char(' ') + outcome.detail);
+        fail(code, localized(keys::unexpectedError));
     }
 }
 
@@ -203,9 +204,8 @@ void runFileCommand(const Options& options) {
 void runInfo(const Options& options) {
     checkInput(options);
     QFile input(options.input);
-    if (const os::InputError error = openRegularFile(input, QIODevice::ReadOnly)) {
-        fail(exitNoInput,
-             wordInputError(error, options.input, QString::fromStdString(error.message())));
+    if (const os::FileFault fault = openRegularFile(input, QIODevice::ReadOnly)) {
+        fail(exitNoInput, wordFileFault(FileError::Access::reading, fault, options.input));
     }
     const QByteArray head = input.read(static_cast<qint64>(containerHeaderBytes));
     const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
@@ -215,11 +215,9 @@ void runInfo(const Options& options) {
              localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 empty")).arg(options.input));
     }
     // Nothing to describe in a file no version of this one reads.
-    if (header->version < oldestReadableVersion) {
-        fail(exitTooOld, options.input + QStringLiteral(": ") + wordRefusal(VeilnoteError::preV4));
-    }
-    if (header->version > newestReadableVersion) {
-        fail(exitTooNew, options.input + QStringLiteral(": ") + wordRefusal(VeilnoteError::postV5));
+    if (const auto refusal = refusalForVersion(header->version)) {
+        fail(exitCodeFor(outcomeForErrorCase(*refusal)),
+             options.input + QStringLiteral(": ") + wordRefusal(*refusal));
     }
     if (header->cutShort) {
         fail(exitWrongPassword,
@@ -272,6 +270,8 @@ void runPasswd(const Options& options) {
         writeDocument(options.input, document);
     } catch (const VeilnoteError&) {
         fail(exitPassword, localized(keys::emptyPassword));
+    } catch (const KeyDerivationError& error) {
+        fail(exitIoError, wordSaveError(error));
     } catch (const DocumentSaveError& error) {
         fail(exitIoError, wordSaveError(error));
     } catch (const FileError& error) {

@@ -1,6 +1,7 @@
 #include "veilnote/document/decrypt_outcomes.h"
 
 #include "veilnote/core/secret_buffer.h"
+#include "veilnote/core/secret_stream.h"
 #include "veilnote/document/strings.h"
 
 #include <array>
@@ -93,6 +94,16 @@ VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus) {
     const OutcomeRow& row = rowWhere(
         [=](const OutcomeRow& r) { return r.status == decryptStatus && r.errorCase.has_value(); });
     return *row.errorCase;
+}
+
+std::optional<VeilnoteError::Case> refusalForVersion(unsigned version) {
+    if (version < oldestReadableVersion) {
+        return VeilnoteError::preV4;
+    }
+    if (version > newestReadableVersion) {
+        return VeilnoteError::postV5;
+    }
+    return std::nullopt;
 }
 
 Outcome::Kind outcomeForStatus(std::int32_t decryptStatus) {

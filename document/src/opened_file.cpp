@@ -1,6 +1,8 @@
 #include "veilnote/document/opened_file.h"
 
-#include "veilnote/core/secret_stream.h"
+#include "veilnote/document/decrypt_outcomes.h"
+
+#include <cerrno>
 
 namespace veilnote {
 namespace {
@@ -12,14 +14,7 @@ std::optional<VeilnoteError::Case> unreadableVersion(const QByteArray& bytes) {
     if (bytes.isEmpty()) {
         return std::nullopt;
     }
-    const auto version = static_cast<unsigned char>(bytes.front());
-    if (version < oldestReadableVersion) {
-        return VeilnoteError::preV4;
-    }
-    if (version > newestReadableVersion) {
-        return VeilnoteError::postV5;
-    }
-    return std::nullopt;
+    return refusalForVersion(static_cast<unsigned char>(bytes.front()));
 }
 
 } // namespace
@@ -33,7 +28,7 @@ OpenedFile openDocumentFile(const QString& path, qint64 limit,
         file.error = error;
         return file;
     } catch (const std::exception&) {
-        file.error = FileError(FileError::fileReadUnknown, path, {});
+        file.error = FileError(FileError::Access::reading, os::FileFault::fromErrno(EIO), path);
         return file;
     }
     // Said before anyone is asked for a password that cannot help.

@@ -1,7 +1,6 @@
 #include "veilnote/document/recovery_store.h"
 
 #include "veilnote/document/document_file.h"
-#include "veilnote/os/system_message.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -45,16 +44,14 @@ void makePrivateFolder(const QString& folder) {
     QDir().mkpath(info.absolutePath());
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        throw FileError(FileError::fileWriteUnknown, folder,
-                        QString::fromStdString(os::systemMessage(errno)));
+        throw FileError(FileError::Access::writing, os::FileFault::fromErrno(errno), folder);
     }
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        throw FileError(FileError::fileWriteNotOwnFolder, folder, {});
+        throw FileError(FileError::Access::writing, FileError::notOwnFolder, folder);
     }
     if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
-        throw FileError(FileError::fileWriteUnknown, folder,
-                        QString::fromStdString(os::systemMessage(errno)));
+        throw FileError(FileError::Access::writing, os::FileFault::fromErrno(errno), folder);
     }
 }
 

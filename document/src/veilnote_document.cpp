@@ -49,7 +49,7 @@ DocumentKey VeilnoteDocument::deriveKey(const QString& password, const DocumentF
     DocumentKey key =
         holdKey(codec.deriveKey(bytes.c_str(), format->memoryKiB, format->passes, format->lanes));
     if (!key) {
-        throw DocumentSaveError();
+        throw KeyDerivationError();
     }
     return key;
 }

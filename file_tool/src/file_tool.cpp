@@ -7,7 +7,6 @@
 #include "veilnote/document/secret_text.h"
 #include "veilnote/os/file_stamp.h"
 #include "veilnote/os/system_memory.h"
-#include "veilnote/os/system_message.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,14 +39,10 @@ bool samePath(const QString& a, const QString& b) {
 
 // The input opened for streaming, or why it cannot be.
 std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress) {
-    const os::InputError error = openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (error) {
-        FileToolOutcome refused =
-            outcome(FileToolOutcome::inputUnreadable,
-                    error.kind == os::InputError::system && error.code == ENOENT
-                        ? QStringLiteral("no such file")
-                        : QString::fromStdString(error.message()));
-        refused.inputError = error;
+    if (const os::FileFault fault =
+            openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        FileToolOutcome refused = outcome(FileToolOutcome::inputUnreadable);
+        refused.fault = fault;
         return refused;
     }
     if (progress != nullptr) {
@@ -56,17 +51,26 @@ std::optional<FileToolOutcome> openInput(QFile& file, FileToolProgress* progress
     return std::nullopt;
 }
 
-FileToolOutcome outputFailure(const os::OutputError& error) {
+FileToolOutcome outputFailure(const os::FileFault& fault) {
     FileToolOutcome failed =
-        outcome(error.kind == os::OutputError::exists ? FileToolOutcome::outputExists
-                                                      : FileToolOutcome::outputUnwritable,
-                QString::fromStdString(error.message()));
-    failed.outputError = error;
+        outcome(fault.kind == os::FileFault::exists ? FileToolOutcome::outputExists
+                                                    : FileToolOutcome::outputUnwritable);
+    failed.fault = fault;
     return failed;
 }
 
-QString systemMessage(int error) {
-    return QString::fromStdString(os::systemMessage(error));
+// A read that failed after the input opened: the file tells why in words of its own.
+FileToolOutcome readFailure(const QFile& input) {
+    FileToolOutcome failed = outcome(FileToolOutcome::inputUnreadable, input.errorString());
+    failed.fault = os::FileFault::fromErrno(EIO);
+    return failed;
+}
+
+// Writing failed: the system numbers why.
+FileToolOutcome writeFailure(int error) {
+    FileToolOutcome failed = outcome(FileToolOutcome::outputUnwritable);
+    failed.fault = os::FileFault::fromErrno(error);
+    return failed;
 }
 
 // What ended an operation early, from the streams' point of view; nothing when they did not.
@@ -76,10 +80,10 @@ std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInput
         return outcome(FileToolOutcome::cancelled);
     }
     if (in.failed()) {
-        return outcome(FileToolOutcome::inputUnreadable, input.errorString());
+        return readFailure(input);
     }
     if (out.failed()) {
-        return outcome(FileToolOutcome::outputUnwritable, systemMessage(out.error()));
+        return writeFailure(out.error());
     }
     return std::nullopt;
 }
@@ -95,7 +99,7 @@ FileToolOutcome settle(const QFile& input, const FileInputBuffer& in, FileOutput
         return result;
     }
     if (!out.drain()) {
-        return outcome(FileToolOutcome::outputUnwritable, systemMessage(out.error()));
+        return writeFailure(out.error());
     }
     return result;
 }
@@ -159,7 +163,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
         return outcome(FileToolOutcome::notText);
     }
     if (!in.rewind()) {
-        return outcome(FileToolOutcome::inputUnreadable, file.errorString());
+        return readFailure(file);
     }
     in.checkAgainstFirstPass();
     FileToolOutcome written = decryptOnce(in, output, key);
@@ -229,7 +233,7 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     // Whatever is not committed below is thrown away when `output` goes.
     os::OutputFile output(QFile::encodeName(outputPath).toStdString(), existing, os::Readers::usual,
                           writing.contents);
-    if (const os::OutputError error = output.open()) {
+    if (const os::FileFault error = output.open()) {
         return outputFailure(error);
     }
     FileInputBuffer in(input, progress);
@@ -239,7 +243,7 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
     if (!result.succeeded()) {
         return result;
     }
-    if (const os::OutputError error = output.commit()) {
+    if (const os::FileFault error = output.commit()) {
         return outputFailure(error);
     }
     return result;

@@ -23,16 +23,16 @@ using walk::split;
 using walk::SplitPath;
 using walk::trustedOwner;
 
-OutputError fromWalk(const walk::Error& error) {
+FileFault fromWalk(const walk::Error& error) {
     switch (error.kind) {
     case walk::Error::none:
         return {};
     case walk::Error::foreignLink:
-        return {OutputError::foreignLink, 0};
+        return {FileFault::foreignLink, 0};
     case walk::Error::system:
         break;
     }
-    return OutputError::fromErrno(error.code);
+    return FileFault::fromErrno(error.code);
 }
 
 // Permissions for a new file: what open(2) would give with mode 0666 under the umask. Read
@@ -72,24 +72,6 @@ std::string temporaryNameFor(const std::string& name) {
 
 } // namespace
 
-std::string OutputError::message() const {
-    switch (kind) {
-    case none:
-        return {};
-    case system:
-        return systemMessage(code);
-    case exists:
-        return systemMessage(EEXIST);
-    case danglingLink:
-        return "refusing to create a file through a dangling symbolic link";
-    case foreignLink:
-        return "refusing to follow a symbolic link owned by another user";
-    case swapped:
-        return "refusing to write: the output was replaced while it was opened";
-    }
-    return {};
-}
-
 OutputFile::OutputFile(std::string path, ExistingOutput existing, Readers readers,
                        Contents contents)
     : path_(std::move(path)), existing_(existing), readers_(readers), contents_(contents) {}
@@ -101,16 +83,16 @@ OutputFile::~OutputFile() {
     }
 }
 
-OutputError OutputFile::open() {
-    if (OutputError error = resolve()) {
+FileFault OutputFile::open() {
+    if (FileFault error = resolve()) {
         return error;
     }
-    return inPlace_ ? OutputError{} : createTemporary();
+    return inPlace_ ? FileFault{} : createTemporary();
 }
 
 // Follows the path, folder by folder and link by link, to the folder and name that will
 // receive the file, or to the device that is written in place.
-OutputError OutputFile::resolve() {
+FileFault OutputFile::resolve() {
     std::string path = path_;
     bool followedLink = false;
     int linksLeft = maximumLinks;
@@ -118,21 +100,20 @@ OutputError OutputFile::resolve() {
     for (;;) {
         SplitPath parts;
         if (!split(path, parts)) {
-            return OutputError::fromErrno(path.empty() ? ENOENT : EISDIR);
+            return FileFault::fromErrno(path.empty() ? ENOENT : EISDIR);
         }
         // A link's text is read relative to the folder it is in.
         int folder = -1;
         const int base = dirFd_ >= 0 ? dirFd_ : AT_FDCWD;
-        const OutputError opened =
-            fromWalk(walk::openFolder(base, parts.folder, linksLeft, folder));
+        const FileFault opened = fromWalk(walk::openFolder(base, parts.folder, linksLeft, folder));
         if (dirFd_ >= 0) {
             ::close(dirFd_);
             dirFd_ = -1;
         }
         if (opened) {
             // A link into a folder that does not exist leads nowhere as well.
-            return followedLink && opened.kind == OutputError::system && opened.code == ENOENT
-                       ? OutputError{OutputError::danglingLink, 0}
+            return followedLink && opened.kind == FileFault::system && opened.code == ENOENT
+                       ? FileFault{FileFault::danglingLink, 0}
                        : opened;
         }
         dirFd_ = folder;
@@ -141,27 +122,27 @@ OutputError OutputFile::resolve() {
         struct stat entry {};
         if (::fstatat(dirFd_, name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) {
-                return OutputError::fromErrno(errno);
+                return FileFault::fromErrno(errno);
             }
             if (followedLink) {
                 // A link showed a file that is no longer where its text points (deleted, or
                 // swapped meanwhile): nothing is created there.
-                return OutputError{OutputError::danglingLink, 0};
+                return FileFault{FileFault::danglingLink, 0};
             }
             finalMode_ = newFileMode() & (readers_ == Readers::ownerOnly ? 0600u : 0666u);
             return {};
         }
         if (S_ISLNK(entry.st_mode)) {
             if (!trustedOwner(entry.st_uid)) {
-                return OutputError{OutputError::foreignLink, 0};
+                return FileFault{FileFault::foreignLink, 0};
             }
             if (--linksLeft < 0) {
-                return OutputError::fromErrno(ELOOP);
+                return FileFault::fromErrno(ELOOP);
             }
             struct stat target {};
             if (::fstatat(dirFd_, name_.c_str(), &target, 0) == 0) {
                 if (S_ISDIR(target.st_mode)) {
-                    return OutputError::fromErrno(EISDIR);
+                    return FileFault::fromErrno(EISDIR);
                 }
                 if (isSpecial(target.st_mode)) {
                     // /dev/stdout and the like lead through /proc links whose text is no path.
@@ -171,32 +152,32 @@ OutputError OutputFile::resolve() {
                     expected = target;
                 }
             } else if (errno != ENOENT) {
-                return OutputError::fromErrno(errno);
+                return FileFault::fromErrno(errno);
             }
             // Leading nowhere: the walk goes on link by link, so that a link of another user
             // on the way is named as such, and ends as dangling otherwise.
             followedLink = true;
             path = readLinkAt(dirFd_, name_);
             if (path.empty()) {
-                return OutputError::fromErrno(errno != 0 ? errno : ENOENT);
+                return FileFault::fromErrno(errno != 0 ? errno : ENOENT);
             }
             continue;
         }
         if (S_ISDIR(entry.st_mode)) {
-            return OutputError::fromErrno(EISDIR);
+            return FileFault::fromErrno(EISDIR);
         }
         if (isSpecial(entry.st_mode)) {
             return openInPlace(name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, entry);
         }
         // A regular file.
         if (followedLink && (entry.st_dev != expected.st_dev || entry.st_ino != expected.st_ino)) {
-            return OutputError{OutputError::danglingLink, 0};
+            return FileFault{FileFault::danglingLink, 0};
         }
         if (existing_ == ExistingOutput::keep) {
-            return OutputError{OutputError::exists, 0};
+            return FileFault{FileFault::exists, 0};
         }
         if (::faccessat(dirFd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
-            return OutputError::fromErrno(errno);
+            return FileFault::fromErrno(errno);
         }
         ownerId_ = entry.st_uid;
         groupId_ = entry.st_gid;
@@ -210,17 +191,17 @@ constexpr int pipeBufferWanted = 1 << 20; // what an unprivileged process may as
 
 // Opens the device or pipe looked at as `seen`, and writes to it only if that is what was
 // opened: another user may swap the name for a link to a file of the victim's meanwhile.
-OutputError OutputFile::openInPlace(const char* name, int flags, const struct stat& seen) {
+FileFault OutputFile::openInPlace(const char* name, int flags, const struct stat& seen) {
     fd_ = ::openat(dirFd_, name, flags);
     if (fd_ < 0) {
-        return OutputError::fromErrno(errno);
+        return FileFault::fromErrno(errno);
     }
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0 || !isSpecial(opened.st_mode) ||
         (opened.st_mode & S_IFMT) != (seen.st_mode & S_IFMT) || opened.st_dev != seen.st_dev ||
         opened.st_ino != seen.st_ino || opened.st_rdev != seen.st_rdev) {
         closeDescriptor();
-        return OutputError{OutputError::swapped, 0};
+        return FileFault{FileFault::swapped, 0};
     }
     if (S_ISFIFO(opened.st_mode)) {
         // A pipe holds 64 KiB by default, so the reader and this writer would take turns every
@@ -231,14 +212,14 @@ OutputError OutputFile::openInPlace(const char* name, int flags, const struct st
     return {};
 }
 
-OutputError OutputFile::createTemporary() {
+FileFault OutputFile::createTemporary() {
     // Unnamed: nothing of it is visible, and it vanishes by itself if the program dies.
     fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
         return {};
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return OutputError::fromErrno(errno);
+        return FileFault::fromErrno(errno);
     }
     // A file system without unnamed files: a hidden name of our own, readable by nobody else.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -256,15 +237,15 @@ OutputError OutputFile::createTemporary() {
         }
         unregisterTemporary(token);
         if (errno != EEXIST) {
-            return OutputError::fromErrno(errno);
+            return FileFault::fromErrno(errno);
         }
     }
-    return OutputError::fromErrno(EEXIST);
+    return FileFault::fromErrno(EEXIST);
 }
 
-OutputError OutputFile::commit() {
+FileFault OutputFile::commit() {
     if (fd_ < 0 || committed_) {
-        return OutputError::fromErrno(EBADF);
+        return FileFault::fromErrno(EBADF);
     }
     if (inPlace_) {
         committed_ = true;
@@ -275,9 +256,9 @@ OutputError OutputFile::commit() {
     if (::fchmod(fd_, static_cast<mode_t>(finalMode_)) != 0 || ::fdatasync(fd_) != 0) {
         const int error = errno;
         discard();
-        return OutputError::fromErrno(error);
+        return FileFault::fromErrno(error);
     }
-    if (OutputError error = putInPlace()) {
+    if (FileFault error = putInPlace()) {
         discard();
         return error;
     }
@@ -315,27 +296,25 @@ void OutputFile::keepOwner() {
 
 // rename(2) and link(2) never follow a link at the destination: whatever is planted at the
 // name meanwhile is at most replaced, never written through.
-OutputError OutputFile::putInPlace() {
+FileFault OutputFile::putInPlace() {
     const bool replace = existing_ == ExistingOutput::replace;
     if (!temporaryName_.empty()) {
         if (replace) {
             return ::renameat(dirFd_, temporaryName_.c_str(), dirFd_, name_.c_str()) == 0
-                       ? OutputError{}
-                       : OutputError::fromErrno(errno);
+                       ? FileFault{}
+                       : FileFault::fromErrno(errno);
         }
         if (::renameat2(dirFd_, temporaryName_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE) ==
             0) {
             return {};
         }
         if (errno != EINVAL && errno != ENOSYS) {
-            return errno == EEXIST ? OutputError{OutputError::exists, 0}
-                                   : OutputError::fromErrno(errno);
+            return errno == EEXIST ? FileFault{FileFault::exists, 0} : FileFault::fromErrno(errno);
         }
         // No atomic rename without replacing here: a hard link fails just as well when the
         // name is taken; the temporary name then goes.
         if (::linkat(dirFd_, temporaryName_.c_str(), dirFd_, name_.c_str(), 0) != 0) {
-            return errno == EEXIST ? OutputError{OutputError::exists, 0}
-                                   : OutputError::fromErrno(errno);
+            return errno == EEXIST ? FileFault{FileFault::exists, 0} : FileFault::fromErrno(errno);
         }
         ::unlinkat(dirFd_, temporaryName_.c_str(), 0);
         return {};
@@ -356,9 +335,9 @@ OutputError OutputFile::putInPlace() {
     };
     if (!replace) {
         const int error = linkTo(name_);
-        return error == 0        ? OutputError{}
-               : error == EEXIST ? OutputError{OutputError::exists, 0}
-                                 : OutputError::fromErrno(error);
+        return error == 0        ? FileFault{}
+               : error == EEXIST ? FileFault{FileFault::exists, 0}
+                                 : FileFault::fromErrno(error);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporaryNameFor(name_);
@@ -370,18 +349,18 @@ OutputError OutputFile::putInPlace() {
             if (error == EEXIST) {
                 continue;
             }
-            return OutputError::fromErrno(error);
+            return FileFault::fromErrno(error);
         }
         const int renamed = ::renameat(dirFd_, name.c_str(), dirFd_, name_.c_str());
         const int renameError = errno;
         unregisterTemporary(token);
         if (renamed != 0) {
             ::unlinkat(dirFd_, name.c_str(), 0);
-            return OutputError::fromErrno(renameError);
+            return FileFault::fromErrno(renameError);
         }
         return {};
     }
-    return OutputError::fromErrno(EEXIST);
+    return FileFault::fromErrno(EEXIST);
 }
 
 void OutputFile::discard() {
@@ -419,14 +398,14 @@ int writeAll(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-OutputError writeWholeFile(const std::string& path, const void* data, std::size_t size,
-                           ExistingOutput existing, Readers readers) {
+FileFault writeWholeFile(const std::string& path, const void* data, std::size_t size,
+                         ExistingOutput existing, Readers readers) {
     OutputFile file(path, existing, readers);
-    if (OutputError error = file.open()) {
+    if (FileFault error = file.open()) {
         return error;
     }
     if (const int error = writeAll(file.descriptor(), data, size)) {
-        return OutputError::fromErrno(error);
+        return FileFault::fromErrno(error);
     }
     return file.commit();
 }

@@ -1,13 +1,13 @@
 // One file, every surface: what the editor (opening the file, then its password sheet), the
 // Tools window and veilnote-cli tell the user about it, in English and in German. The files are
 // real: containers made by the engine or sealed with plain OpenSSL, a text file, a pipe.
+#include "password/logic/password_modal_logic.h"
+#include "password/logic/password_sheet_logic.h"
 #include "qt_containers.h"
 #include "quick_strong_container.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/error_words.h"
 #include "veilnote/document/opened_file.h"
-#include "veilnote/document/password_sheet.h"
-#include "veilnote/file_tool/password_modal.h"
 #include "veilnote/resources/string_table.h"
 
 #include <gtest/gtest.h>

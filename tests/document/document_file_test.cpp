@@ -24,11 +24,14 @@ protected:
     QTemporaryDir dir_;
 };
 
-std::optional<FileError::Code> readError(const QString& path) {
+// What went wrong reading the file; nothing when it was read.
+std::optional<os::FileFault> readFault(const QString& path) {
     try {
         (void)readDocument(path);
     } catch (const FileError& e) {
-        return e.code();
+        EXPECT_EQ(e.kind(), FileError::fileFault);
+        EXPECT_EQ(e.access(), FileError::Access::reading);
+        return e.fault();
     }
     return std::nullopt;
 }
@@ -43,10 +46,14 @@ TEST_F(DocumentFiles, ReadingKeepsTheBytesAndNeverDecrypts) {
 TEST_F(DocumentFiles, AnythingButARegularFileIsRefused) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
     ASSERT_EQ(mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
-    EXPECT_EQ(readError(path("folder")), FileError::fileReadCorruptFile);
-    EXPECT_EQ(readError(path("pipe")), FileError::fileReadCorruptFile) << "a pipe must not block";
-    EXPECT_EQ(readError("/dev/null"), FileError::fileReadCorruptFile);
-    EXPECT_EQ(readError(path("missing")), FileError::fileReadNoSuchFile);
+    for (const QString& file : {path("folder"), path("pipe"), QStringLiteral("/dev/null")}) {
+        const auto fault = readFault(file); // a pipe must not block
+        ASSERT_TRUE(fault.has_value()) << file.toStdString();
+        EXPECT_EQ(fault->kind, os::FileFault::notRegular) << file.toStdString();
+    }
+    const auto missing = readFault(path("missing"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_TRUE(missing->isMissing());
 }
 
 // A 3 GB sparse file costs nothing to make: the editor refuses it by its size, before reading,
@@ -61,7 +68,7 @@ TEST_F(DocumentFiles, AFileLargerThanTheEditorTakesIsRefusedUnread) {
             (void)readDocument(path("huge.vnote"), largestEditorFile);
             ADD_FAILURE() << size << " bytes were read";
         } catch (const FileError& e) {
-            EXPECT_EQ(e.code(), FileError::fileReadTooLarge);
+            EXPECT_EQ(e.kind(), FileError::tooLarge);
             EXPECT_NE(std::string(e.what()).find("veilnote-cli show"), std::string::npos);
         }
     }
@@ -110,7 +117,8 @@ TEST_F(DocumentFiles, SavesFollowOwnLinksButNeverCreateThroughADanglingOne) {
         writeFileAtomically(path("dangling.vnote"), "secret");
         FAIL() << "wrote through a dangling link";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.code(), FileError::fileWriteDanglingLink) << e.what();
+        EXPECT_EQ(e.fault().kind, os::FileFault::danglingLink) << e.what();
+        EXPECT_EQ(e.access(), FileError::Access::writing);
     }
     EXPECT_FALSE(QFile::exists(path("elsewhere/loot")));
 }

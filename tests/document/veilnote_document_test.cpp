@@ -343,11 +343,11 @@ TEST(StrongDocument, NoKeyForThePasswordIsAnErrorAndChangesNothing) {
     SecretCodec broken;
     broken.deriveKey = &noKey;
     VeilnoteDocument fresh;
-    EXPECT_THROW(fresh.setPassword("pw", cheap, broken), DocumentSaveError);
+    EXPECT_THROW(fresh.setPassword("pw", cheap, broken), KeyDerivationError);
     EXPECT_EQ(fresh.state(), DocumentState::newDocument);
 
     VeilnoteDocument document{"text", "old", containerOf("text", "old"), {}};
-    EXPECT_THROW(document.changePassword("new", cheap, broken), DocumentSaveError);
+    EXPECT_THROW(document.changePassword("new", cheap, broken), KeyDerivationError);
     EXPECT_EQ(document.password, "old");
     EXPECT_EQ(document.format(), std::nullopt);
     EXPECT_EQ(document.fileContents().at(0), 5);

@@ -25,9 +25,9 @@ protected:
     void TearDown() override { ::alarm(0); }
 
     // What opening `name` gives: the text read, or the refusal.
-    std::string opened(const std::string& name, InputError* refusal = nullptr) const {
+    std::string opened(const std::string& name, FileFault* refusal = nullptr) const {
         int fd = -1;
-        const InputError error = openInputFile(name.front() == '/' ? name : path(name), fd);
+        const FileFault error = openInputFile(name.front() == '/' ? name : path(name), fd);
         if (refusal != nullptr) {
             *refusal = error;
         }
@@ -61,20 +61,20 @@ TEST_F(InputFiles, AnythingButARegularFileIsRefusedWithoutBlocking) {
     ASSERT_EQ(::symlink("gone", path("dangling").c_str()), 0);
     struct Case {
         std::string name;
-        InputError::Kind kind;
+        FileFault::Kind kind;
         int code;
     };
     for (const Case& refused : {
-             Case{"pipe", InputError::notRegular, 0},
-             Case{"link-to-pipe", InputError::notRegular, 0},
-             Case{"/dev/zero", InputError::notRegular, 0},
-             Case{"folder", InputError::notRegular, 0},
-             Case{"folder/", InputError::system, EISDIR},
-             Case{"missing", InputError::system, ENOENT},
-             Case{"dangling", InputError::system, ENOENT},
-             Case{"missing/notes.vnote", InputError::system, ENOENT},
+             Case{"pipe", FileFault::notRegular, 0},
+             Case{"link-to-pipe", FileFault::notRegular, 0},
+             Case{"/dev/zero", FileFault::notRegular, 0},
+             Case{"folder", FileFault::notRegular, 0},
+             Case{"folder/", FileFault::system, EISDIR},
+             Case{"missing", FileFault::system, ENOENT},
+             Case{"dangling", FileFault::system, ENOENT},
+             Case{"missing/notes.vnote", FileFault::system, ENOENT},
          }) {
-        InputError error;
+        FileFault error;
         EXPECT_EQ(opened(refused.name, &error), "<refused>") << refused.name;
         EXPECT_EQ(error.kind, refused.kind) << refused.name << ": " << error.message();
         EXPECT_EQ(error.code, refused.code) << refused.name << ": " << error.message();
@@ -97,9 +97,9 @@ TEST_F(InputFiles, ALinkOfAnotherUserIsNotFollowed) {
         ASSERT_EQ(::lchown(path(link).c_str(), otherUser, otherUser), 0);
     }
     for (const char* name : {"planted", "planted-folder/inside"}) {
-        InputError error;
+        FileFault error;
         EXPECT_EQ(opened(name, &error), "<refused>") << name;
-        EXPECT_EQ(error.kind, InputError::foreignLink) << name << ": " << error.message();
+        EXPECT_EQ(error.kind, FileFault::foreignLink) << name << ": " << error.message();
     }
 }
 

@@ -70,7 +70,7 @@ TEST_P(NamedTemporaryFiles, KeepingStillRefusesAFileThatAppeared) {
     ASSERT_FALSE(output.open());
     ASSERT_EQ(writeAll(output.descriptor(), "mine", 4), 0);
     std::ofstream(path("out")) << "theirs";
-    EXPECT_EQ(output.commit().kind, OutputError::exists);
+    EXPECT_EQ(output.commit().kind, FileFault::exists);
     EXPECT_EQ(read("out"), "theirs");
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
@@ -92,7 +92,7 @@ TEST_P(NamedTemporaryFiles, FilesOfTheLongestNamesAreWrittenAndReplaced) {
          {std::size_t{200}, std::size_t{245}, std::size_t{246}, std::size_t{255}}) {
         const std::string name(length, 'n');
         for (const char* text : {"first", "second"}) {
-            const OutputError error =
+            const FileFault error =
                 writeWholeFile(path(name), text, std::strlen(text), ExistingOutput::replace);
             EXPECT_FALSE(error) << length << ": " << error.message();
             EXPECT_EQ(read(name), text) << length;

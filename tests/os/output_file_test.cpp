@@ -58,22 +58,22 @@ int asOtherUser(mode_t umask, const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
-OutputError write(const std::string& path, const std::string& text,
-                  ExistingOutput existing = ExistingOutput::replace,
-                  Contents contents = Contents::ciphertext) {
+FileFault write(const std::string& path, const std::string& text,
+                ExistingOutput existing = ExistingOutput::replace,
+                Contents contents = Contents::ciphertext) {
     OutputFile output(path, existing, Readers::usual, contents);
-    if (OutputError error = output.open()) {
+    if (FileFault error = output.open()) {
         return error;
     }
     if (const int error = writeAll(output.descriptor(), text.data(), text.size())) {
-        return OutputError::fromErrno(error);
+        return FileFault::fromErrno(error);
     }
     return output.commit();
 }
 
 TEST_F(OutputFiles, NewFileAppearsWholeWithTheUsualPermissions) {
     const mode_t mask = ::umask(027);
-    const OutputError error = write(path("out"), "contents", ExistingOutput::keep);
+    const FileFault error = write(path("out"), "contents", ExistingOutput::keep);
     ::umask(mask);
     ASSERT_FALSE(error) << error.message();
     EXPECT_EQ(read("out"), "contents");
@@ -87,8 +87,8 @@ TEST_F(OutputFiles, ReplacingKeepsTheOldPermissionsAndKeepingRefuses) {
     EXPECT_EQ(read("out"), "new");
     EXPECT_EQ(modeOf(path("out")), 0604u);
 
-    const OutputError error = write(path("out"), "newer", ExistingOutput::keep);
-    EXPECT_EQ(error.kind, OutputError::exists);
+    const FileFault error = write(path("out"), "newer", ExistingOutput::keep);
+    EXPECT_EQ(error.kind, FileFault::exists);
     EXPECT_EQ(error.message(), "File exists");
     EXPECT_EQ(read("out"), "new");
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
@@ -105,8 +105,8 @@ TEST_F(OutputFiles, PathsThatAreNoFileGiveTheSystemsError) {
         {path("missing/out"), ENOENT}, {path("file/out"), ENOTDIR}, {"", ENOENT},
     };
     for (const auto& c : cases) {
-        const OutputError error = write(c.path, "x");
-        EXPECT_EQ(error.kind, OutputError::system) << c.path;
+        const FileFault error = write(c.path, "x");
+        EXPECT_EQ(error.kind, FileFault::system) << c.path;
         EXPECT_EQ(error.code, c.error) << c.path << ": " << error.message();
     }
     EXPECT_EQ(entries(), (std::vector<std::string>{"file", "folder"}));
@@ -119,7 +119,7 @@ TEST_F(OutputFiles, NothingIsCreatedThroughADanglingLink) {
     link(path("missing/loot"), "into-missing-folder");
     for (const char* name : {"out", "relative", "into-missing-folder"}) {
         for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
-            EXPECT_EQ(write(path(name), "secret", existing).kind, OutputError::danglingLink);
+            EXPECT_EQ(write(path(name), "secret", existing).kind, FileFault::danglingLink);
         }
     }
     EXPECT_EQ(read("elsewhere/loot"), "<missing>");
@@ -132,7 +132,7 @@ TEST_F(OutputFiles, OwnLinksLeadToTheirTargetWhichIsReplacedOnlyWhenAllowed) {
     link("real/notes", "link");
     link(path("link"), "link-to-link");
 
-    EXPECT_EQ(write(path("link"), "new", ExistingOutput::keep).kind, OutputError::exists);
+    EXPECT_EQ(write(path("link"), "new", ExistingOutput::keep).kind, FileFault::exists);
     EXPECT_EQ(read("real/notes"), "old");
     ASSERT_FALSE(write(path("link-to-link"), "new"));
     EXPECT_EQ(read("real/notes"), "new");
@@ -156,8 +156,8 @@ TEST_F(OutputFiles, LinksOwnedByAnotherUserAreNeverFollowed) {
         ASSERT_EQ(::lchown(path(name).c_str(), 65534, 65534), 0);
     }
     for (const char* name : {"planted", "planted-existing", "own-to-planted"}) {
-        const OutputError error = write(path(name), "secret");
-        EXPECT_EQ(error.kind, OutputError::foreignLink) << name;
+        const FileFault error = write(path(name), "secret");
+        EXPECT_EQ(error.kind, FileFault::foreignLink) << name;
     }
     EXPECT_EQ(read("theirs/loot"), "<missing>");
     EXPECT_EQ(read("theirs/existing"), "theirs");
@@ -168,7 +168,7 @@ TEST_F(OutputFiles, AFileThatAppearsMeanwhileIsKeptUnlessReplacingIsAllowed) {
     ASSERT_FALSE(output.open());
     ASSERT_EQ(writeAll(output.descriptor(), "mine", 4), 0);
     put("out", "theirs");
-    EXPECT_EQ(output.commit().kind, OutputError::exists);
+    EXPECT_EQ(output.commit().kind, FileFault::exists);
     EXPECT_EQ(read("out"), "theirs");
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
@@ -193,10 +193,10 @@ TEST_F(OutputFiles, ALinkPlantedMeanwhileIsReplacedNotWrittenThrough) {
 // the file they replace allowed.
 TEST_F(OutputFiles, OwnerOnlyOutputsStayPrivate) {
     const mode_t mask = ::umask(0);
-    const OutputError created =
+    const FileFault created =
         writeWholeFile(path("new"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
     put("old", "old", 0664);
-    const OutputError replaced =
+    const FileFault replaced =
         writeWholeFile(path("old"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
     ::umask(mask);
     ASSERT_FALSE(created) << created.message();
@@ -232,8 +232,8 @@ TEST_F(OutputFiles, DevicesAreWrittenInPlaceNeverReplaced) {
     }
     link(path("full"), "link-to-full");
     for (const char* name : {"full", "link-to-full"}) {
-        const OutputError error = write(path(name), "picture");
-        EXPECT_EQ(error.kind, OutputError::system) << name;
+        const FileFault error = write(path(name), "picture");
+        EXPECT_EQ(error.kind, FileFault::system) << name;
         EXPECT_EQ(error.message(), "No space left on device") << name;
     }
     struct stat st {};
@@ -256,7 +256,7 @@ TEST_F(OutputFiles, FolderLinksOfAnotherUserAreNeverFollowed) {
     ASSERT_EQ(::mkdir(path("alice/deeper").c_str(), 0700), 0);
     for (const char* name : {"work/notes.txt", "work/new.txt", "own-to-theirs/notes.txt"}) {
         for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
-            EXPECT_EQ(write(path(name), "secret", existing).kind, OutputError::foreignLink) << name;
+            EXPECT_EQ(write(path(name), "secret", existing).kind, FileFault::foreignLink) << name;
         }
     }
     EXPECT_EQ(read("alice/notes.txt"), "alice's");

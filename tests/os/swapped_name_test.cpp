@@ -85,9 +85,8 @@ TEST_F(SwappedNames, APipeSwappedForAFileIsNotWritten) {
         ASSERT_EQ(::link(path("victim").c_str(), path("planted").c_str()), 0);
         swapOnOpen("out", "planted");
         const std::string secret = "decrypted text";
-        const OutputError error =
-            writeWholeFile(path("out"), secret.data(), secret.size(), existing);
-        EXPECT_EQ(error.kind, OutputError::swapped) << error.message();
+        const FileFault error = writeWholeFile(path("out"), secret.data(), secret.size(), existing);
+        EXPECT_EQ(error.kind, FileFault::swapped) << error.message();
         EXPECT_EQ(read("victim"), "victim's own");
         struct stat st {};
         ASSERT_EQ(::lstat(path("planted").c_str(), &st), 0);
@@ -105,8 +104,8 @@ TEST_F(SwappedNames, APipeSwappedInBeforeAReadIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0666), 0);
     swapOnOpen("notes.vnote", "pipe");
     int fd = -1;
-    const InputError error = openInputFile(path("notes.vnote"), fd);
-    EXPECT_EQ(error.kind, InputError::notRegular) << error.message();
+    const FileFault error = openInputFile(path("notes.vnote"), fd);
+    EXPECT_EQ(error.kind, FileFault::notRegular) << error.message();
     EXPECT_EQ(fd, -1);
     struct stat st {};
     ASSERT_EQ(::lstat(path("notes.vnote").c_str(), &st), 0);

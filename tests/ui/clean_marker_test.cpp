@@ -1,9 +1,11 @@
 // Which window markDocumentClean acts on, and when.
+#include "common/clean_marker.h"
 #include "test_document_window.h"
-#include "veilnote/ui/clean_marker.h"
 
 #include <QDialog>
 #include <QTest>
+
+#include <memory>
 
 using veilnote::markDocumentClean;
 using veilnote::test::TestDocumentWindow;
@@ -18,72 +20,58 @@ class CleanMarkerTest : public QObject {
     }
 
 private slots:
-    void actsOnALaterTurnOnTheActiveDocumentWindow() {
+    void actsOnALaterTurnOnTheWindowItIsTold() {
         TestDocumentWindow window;
         activate(&window);
         window.setWindowModified(true);
-        markDocumentClean();
+        markDocumentClean(&window);
         QCOMPARE(window.cleared, 0);
         QTRY_COMPARE(window.cleared, 1);
         QCOMPARE(window.isWindowModified(), false);
     }
 
-    void aSheetActsOnItsDocumentWindow() {
-        TestDocumentWindow window;
-        activate(&window);
-        QDialog sheet(&window);
-        sheet.setWindowModality(Qt::WindowModal);
-        sheet.open();
-        QTRY_COMPARE(QApplication::activeWindow(), &sheet);
-        markDocumentClean();
-        QTRY_COMPARE(window.cleared, 1);
+    // The window brought forward before the marker runs (by the user, a lock, a window opening)
+    // keeps its unsaved edits: it is not the one the marker was told.
+    void anotherWindowActiveByThenKeepsItsEdits() {
+        TestDocumentWindow opened;
+        TestDocumentWindow edited;
+        activate(&edited);
+        activate(&opened);
+        edited.setWindowModified(true);
+        markDocumentClean(&opened);
+        QApplication::setActiveWindow(&edited); // before the queued call runs
+        QTRY_COMPARE(opened.cleared, 1);
+        QCOMPARE(edited.cleared, 0);
+        QVERIFY(edited.isWindowModified());
     }
 
-    void theWindowActiveWhenItRunsIsTheOneCleared() {
-        TestDocumentWindow first;
-        TestDocumentWindow second;
-        activate(&second);
-        activate(&first);
-        markDocumentClean();
-        QApplication::setActiveWindow(&second); // before the queued call runs
-        QTRY_COMPARE(second.cleared, 1);
-        QCOMPARE(first.cleared, 0);
-    }
-
-    void nothingWithoutADocumentBehindTheActiveWindow() {
-        TestDocumentWindow document;
-        activate(&document);
+    void aWindowWithoutADocumentClearsNothingAndGoesOn() {
         QDialog modal; // a window of its own, like the file tool's password window
-        activate(&modal);
-        markDocumentClean();
-        QCoreApplication::processEvents(); // the marker's queued call runs
-        QCOMPARE(document.cleared, 0);
+        bool wentOn = false;
+        markDocumentClean(&modal, [&] { wentOn = true; });
+        QTRY_VERIFY(wentOn);
     }
 
-    void aSheetClosedJustBeforeStillCountsAsItsWindow() {
+    void aWindowGoneByThenIsLeftAlone() {
+        auto window = std::make_unique<TestDocumentWindow>();
+        bool wentOn = false;
+        markDocumentClean(window.get(), [&] { wentOn = true; });
+        window.reset();
+        QCoreApplication::processEvents(); // the marker's queued call would run now
+        QVERIFY(!wentOn);
+        markDocumentClean(nullptr); // nothing to act on, and no crash
+    }
+
+    // What a caller does after the marker comes after the clearing, and after every marker
+    // called before it.
+    void callsRunInOrderEachClearingBeforeWhatFollowsIt() {
         TestDocumentWindow window;
-        activate(&window);
-        QDialog sheet(&window);
-        sheet.setWindowModality(Qt::WindowModal);
-        sheet.open();
-        QTRY_COMPARE(QApplication::activeWindow(), &sheet);
-        sheet.accept(); // no window is active until the parent is activated again
-        markDocumentClean();
-        QTRY_COMPARE(window.cleared, 1);
-    }
-
-    void nothingWithoutAnActiveWindow() {
-        QApplication::setActiveWindow(nullptr);
-        markDocumentClean();
-        QCoreApplication::processEvents(); // must not crash
-    }
-
-    void callsRunInOrder() {
-        TestDocumentWindow window;
-        activate(&window);
-        markDocumentClean();
-        markDocumentClean();
-        QTRY_COMPARE(window.cleared, 2);
+        QList<int> seen;
+        markDocumentClean(&window, [&] { seen.append(window.cleared); });
+        markDocumentClean(&window);
+        markDocumentClean(&window, [&] { seen.append(window.cleared); });
+        QTRY_COMPARE(window.cleared, 3);
+        QCOMPARE(seen, (QList<int>{1, 3}));
     }
 };
 

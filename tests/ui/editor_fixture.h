@@ -3,13 +3,13 @@
 // A test's init and cleanup slots call setUp and tearDown.
 #pragma once
 
+#include "application/veilnote_app.h"
+#include "common/editor_settings.h"
+#include "document_window/content_view.h"
+#include "document_window/document_window.h"
+#include "password/password_view_document.h"
 #include "scripted_prompts.h"
 #include "veilnote/document/document_file.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/editor_settings.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
 #include <QLineEdit>

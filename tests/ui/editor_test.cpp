@@ -1,19 +1,19 @@
 // The editor from end to end: document windows, the password sheet, saving and closing.
-#include "changed_on_disk_bar.h"
+#include "application/veilnote_app.h"
+#include "common/window_texts.h"
+#include "document_window/changed_on_disk_bar.h"
+#include "document_window/content_view.h"
+#include "document_window/document_model.h"
+#include "document_window/document_window.h"
+#include "document_window/find_bar.h"
+#include "document_window/recovery_copy.h"
 #include "editor_fixture.h"
+#include "password/password_view_document.h"
+#include "password/password_view_modal.h"
 #include "scripted_prompts.h"
+#include "tools_window/file_tool_commands.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/recovery_store.h"
-#include "veilnote/document/strings.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_model.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/file_tool_commands.h"
-#include "veilnote/ui/find_bar.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/password_view_modal.h"
-#include "veilnote/ui/recovery_copy.h"
-#include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
 #include <QClipboard>
@@ -277,6 +277,37 @@ private slots:
         QVERIFY(window->close());
         QCOMPARE(prompts_.closeQuestions, 2);
         QVERIFY(QFile::exists(path(QStringLiteral("draft.vnote"))));
+    }
+
+    // Another window, with unsaved edits, comes forward between the moment a document's password
+    // is accepted and the turn its edited mark is cleared (the user clicked it, or a window
+    // opened): it keeps its edits, and closing it asks about them.
+    void aWindowFocusedWhileAnotherOpensKeepsItsEdits() {
+        DocumentWindow* edited = openUnlocked(QStringLiteral("edited.vnote"), "saved", "pw");
+        QVERIFY(edited != nullptr);
+        typeText(edited, QStringLiteral("unsaved "));
+        QVERIFY(edited->isWindowModified());
+
+        DocumentWindow* opening =
+            app_->openFile(savedDocument(QStringLiteral("opening.vnote"), "its text", "pw"));
+        QVERIFY(opening != nullptr);
+        const QPointer<PasswordViewDocument> sheet = sheetOf(opening);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet.data());
+        // Run as the sheet goes, the moment the password was accepted.
+        connect(sheet, &QDialog::finished, edited,
+                [edited] { QApplication::setActiveWindow(edited); });
+        sheet->enterField()->setText(QStringLiteral("pw"));
+        QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+        QTRY_VERIFY(sheet == nullptr || !sheet->isVisible());
+        QTRY_COMPARE(opening->contentView()->plain(), QStringLiteral("its text"));
+        QCoreApplication::processEvents(); // the clean marker has run
+
+        QVERIFY(edited->isWindowModified());
+        prompts_.closeAnswer = DocumentPrompts::CloseAnswer::cancel;
+        QVERIFY(!edited->close());
+        QCOMPARE(prompts_.closeQuestions, 1);
+        QVERIFY(!opening->isWindowModified()); // it was the one opened from its file
     }
 
     void quitAsksForEveryEditedWindow() {

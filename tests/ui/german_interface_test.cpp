@@ -1,15 +1,15 @@
 // Under LANG=de_DE.UTF-8 (set by the test's environment), the string table is German: the menus,
 // the password sheet and the typing back ends' messages, with every key translated.
+#include "application/veilnote_app.h"
+#include "common/editor_settings.h"
+#include "common/window_texts.h"
+#include "document_window/document_window.h"
+#include "document_window/find_bar.h"
+#include "password/password_view_document.h"
 #include "quick_strong_container.h"
 #include "scripted_prompts.h"
-#include "veilnote/document/strings.h"
 #include "veilnote/resources/string_table.h"
 #include "veilnote/typing/typing_text.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/editor_settings.h"
-#include "veilnote/ui/find_bar.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/veilnote_app.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>

@@ -2,17 +2,17 @@
 // closed: no copy of the document's text or of its password, in UTF-8 or UTF-16. The secrets
 // exist in the test only masked, and reach the editor one key press at a time, so that every
 // copy found is one the editor made.
+#include "application/veilnote_app.h"
+#include "common/background_work.h"
+#include "document_window/content_view.h"
+#include "document_window/document_window.h"
+#include "document_window/find_bar.h"
 #include "memory_scan.h"
+#include "password/password_view_document.h"
 #include "scripted_prompts.h"
-#include "veilnote/ui/background_work.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/find_bar.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
-#include "veilnote/ui/editor_settings.h"
+#include "common/editor_settings.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,15 +2,15 @@
 // with a window manager: keys typed while a password is checked land in the text, a lock comes
 // at once whatever a worker is doing, and files that would hold the reader up (a pipe, a key that
 // asks for minutes) do not.
+#include "application/veilnote_app.h"
+#include "common/background_work.h"
 #include "costly_container.h"
+#include "document_window/content_view.h"
+#include "document_window/document_model.h"
+#include "document_window/document_window.h"
 #include "editor_fixture.h"
+#include "password/password_view_document.h"
 #include "veilnote/document/document_file.h"
-#include "veilnote/ui/background_work.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_model.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/veilnote_app.h"
 #include "window_helpers.h"
 
 #include <QCheckBox>

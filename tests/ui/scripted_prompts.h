@@ -1,7 +1,7 @@
 // Answers the document machinery's questions from a script and records what was asked.
 #pragma once
 
-#include "veilnote/ui/document_prompts.h"
+#include "document_window/document_prompts.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // itself edited on every store, as a real document window does, and counts clean requests.
 #pragma once
 
+#include "common/clean_marker.h"
 #include "veilnote/document/binding.h"
 #include "veilnote/document/veilnote_document.h"
-#include "veilnote/ui/clean_marker.h"
 
 #include <QMainWindow>
 

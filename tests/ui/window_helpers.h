@@ -1,9 +1,9 @@
 // Waiting for what a document window shows, for the tests that drive whole windows.
 #pragma once
 
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/password_view_document.h"
+#include "document_window/content_view.h"
+#include "document_window/document_window.h"
+#include "password/password_view_document.h"
 
 #include <QTest>
 

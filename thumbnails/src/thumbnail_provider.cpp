@@ -23,7 +23,7 @@ ThumbnailProvider::Result ThumbnailProvider::provideThumbnail(int size,
         return {false, QStringLiteral("cannot encode the picture")};
     }
     // A device at the output path is written to, never replaced by the picture.
-    const veilnote::os::OutputError error = veilnote::os::writeWholeFile(
+    const veilnote::os::FileFault error = veilnote::os::writeWholeFile(
         QFile::encodeName(output).toStdString(), png.constData(),
         static_cast<std::size_t>(png.size()), veilnote::os::ExistingOutput::replace);
     if (error) {

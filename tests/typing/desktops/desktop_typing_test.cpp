@@ -8,14 +8,14 @@
 #include "../../ui/scripted_prompts.h"
 #include "../conformance.h"
 #include "../patient_clock.h"
+#include "application/typing_service.h"
+#include "application/veilnote_app.h"
+#include "document_window/content_view.h"
+#include "document_window/document_window.h"
 #include "key_presser.h"
+#include "password/password_view_document.h"
 #include "veilnote/typing/session_desktop.h"
 #include "veilnote/typing/wayland_desktop.h"
-#include "veilnote/ui/content_view.h"
-#include "veilnote/ui/document_window.h"
-#include "veilnote/ui/password_view_document.h"
-#include "veilnote/ui/typing_service.h"
-#include "veilnote/ui/veilnote_app.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>

@@ -25,6 +25,10 @@ struct DecryptFailureMessage {
 // the table does not know is `unknown`.
 VeilnoteError::Case errorCaseForStatus(std::int32_t decryptStatus);
 
+// The refusal for a container whose version (its first byte) this one cannot read: preV4 below
+// the oldest readable version, postV5 above the newest; nothing for a version it reads.
+std::optional<VeilnoteError::Case> refusalForVersion(unsigned version);
+
 // The outcome of a decrypt that returned `decryptStatus`; a decrypt in which the engine raised
 // an error ends as statusError does.
 Outcome::Kind outcomeForStatus(std::int32_t decryptStatus);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "veilnote/document/veilnote_document.h"
+#include "veilnote/os/file_fault.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,34 +11,35 @@
 
 namespace veilnote {
 
-// A file that could not be read or written. The codes follow the usual file-error kinds;
-// message() is an English sentence for logs and the command line, the windows show their own.
+// A file that could not be read or written: one of the system's kinds of fault (os/file_fault.h),
+// or what only the document layer knows beyond them. what() is an English sentence for logs; the
+// windows and the command line word it in the user's language (error_words.h).
 class FileError : public std::runtime_error {
 public:
-    enum Code {
-        fileReadCorruptFile, // not a regular file (a folder, a device, a pipe)
-        fileReadNoSuchFile,
-        fileReadNoPermission,
-        fileReadUnknown,
-        fileReadTooLarge, // larger than the reader takes (the editor; the command line has no
-                          // limit)
-        fileWriteUnknown,
-        fileWriteForeignLink,  // the path leads through a symbolic link of another user's
-        fileWriteDanglingLink, // the path is a symbolic link to nothing
-        fileWriteSwapped,      // what the path names changed while it was opened
-        fileWriteNotOwnFolder, // a folder that must be the user's own (and private) is not
+    enum class Access { reading, writing };
+    enum Kind {
+        fileFault,    // the system's: see fault()
+        tooLarge,     // larger than the reader takes (the editor; the command line has no limit)
+        notOwnFolder, // a folder that must be the user's own (and private) is not
     };
 
-    FileError(Code code, QString path, QString detail);
+    // `reason`: the system's own words, where its fault's kind and number do not give them (a
+    // read that failed after the file opened, as the file reports it).
+    FileError(Access access, os::FileFault cause, QString path, QString reason = {});
+    FileError(Access access, Kind kind, QString path);
 
-    Code code() const noexcept { return code_; }
+    Access access() const noexcept { return access_; }
+    Kind kind() const noexcept { return kind_; }
+    const os::FileFault& fault() const noexcept { return fault_; }
     const QString& path() const noexcept { return path_; }
-    const QString& detail() const noexcept { return detail_; }
+    const QString& reason() const noexcept { return reason_; }
 
 private:
-    Code code_;
+    Access access_;
+    Kind kind_;
+    os::FileFault fault_;
     QString path_;
-    QString detail_;
+    QString reason_;
 };
 
 // The largest document file the editor opens: 256 MiB of text, and the container's own bytes.

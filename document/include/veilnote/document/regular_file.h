@@ -13,15 +13,15 @@
 namespace veilnote {
 
 // Opens the file `file` names for reading, in `mode`; on success `file` owns the descriptor.
-inline os::InputError openRegularFile(QFile& file, QIODevice::OpenMode mode) {
+inline os::FileFault openRegularFile(QFile& file, QIODevice::OpenMode mode) {
     int fd = -1;
-    if (const os::InputError error =
+    if (const os::FileFault error =
             os::openInputFile(QFile::encodeName(file.fileName()).toStdString(), fd)) {
         return error;
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return os::InputError::fromErrno(EIO);
+        return os::FileFault::fromErrno(EIO);
     }
     return {};
 }

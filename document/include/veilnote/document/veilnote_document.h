@@ -51,6 +51,13 @@ public:
     DocumentSaveError() : std::runtime_error("File could not be encrypted!") {}
 };
 
+// Raised when no key can be derived for a new password (the memory it asks for is not to be
+// had). Nothing has changed, so the user can try again.
+class KeyDerivationError : public std::runtime_error {
+public:
+    KeyDerivationError() : std::runtime_error("No key could be derived for the password") {}
+};
+
 // A value: copies share their data until one of them changes.
 struct VeilnoteDocument {
     QString plain; // the text; empty until decrypt succeeds on a document read from disk
@@ -90,14 +97,14 @@ struct VeilnoteDocument {
 
     // The key a password needs in a format: none for version 5, a new one (a new salt) for
     // version 6. This is the slow part of giving a password, about a second on purpose; it
-    // touches no document, so it may run on any thread. Throws DocumentSaveError when the key
+    // touches no document, so it may run on any thread. Throws KeyDerivationError when the key
     // cannot be derived.
     static DocumentKey deriveKey(const QString& password, const DocumentFormat& format,
                                  const SecretCodec& codec = {});
 
     // Gives a new document its password, to be written in this format (version 6 derives its
     // key here, under a new salt). Throws VeilnoteError fileExists when cipher holds bytes,
-    // emptyPassword when the password is empty, in that order; DocumentSaveError when the key
+    // emptyPassword when the password is empty, in that order; KeyDerivationError when the key
     // cannot be derived. A throwing call changes nothing.
     void setPassword(const QString& password, const DocumentFormat& format = {},
                      const SecretCodec& codec = {});
@@ -107,7 +114,7 @@ struct VeilnoteDocument {
     // Gives a document whose password is known a new one; the next write is under it, in the
     // same format or in the one given, and the old password (and key) is forgotten. Returns
     // false, changing nothing, when no password is known. Throws VeilnoteError emptyPassword
-    // when the new one is empty, DocumentSaveError when a key cannot be derived; a throwing call
+    // when the new one is empty, KeyDerivationError when a key cannot be derived; a throwing call
     // changes nothing.
     bool changePassword(const QString& newPassword, const SecretCodec& codec = {});
     bool changePassword(const QString& newPassword, const DocumentFormat& newFormat,

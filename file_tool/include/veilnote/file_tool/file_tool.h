@@ -8,7 +8,7 @@
 #include "veilnote/core/secret_stream.h"
 #include "veilnote/document/key_cost.h"
 #include "veilnote/document/outcome.h"
-#include "veilnote/os/input_file.h"
+#include "veilnote/os/file_fault.h"
 #include "veilnote/os/output_file.h"
 
 #include <QString>
@@ -40,11 +40,12 @@ struct FileToolOutcome : Outcome {
         : kind(ending), detail(std::move(reported)) {}
 
     Kind kind = cancelled;
-    QString detail;                // for the input and output cases: what the system reported
+    // For inputUnreadable, outputUnwritable and outputExists: what went wrong with the file, and
+    // the system's own words for it where its kind and number do not give them.
+    os::FileFault fault;
+    QString detail;
     KeyCost cost;                  // for costlyKey: what the key asks for
     std::uint64_t intactBytes = 0; // for dataDamaged: how much of the payload verified
-    os::InputError inputError;     // for inputUnreadable, when the input did not open: why
-    os::OutputError outputError;   // for outputUnwritable, when the output did not open: why
 
     bool succeeded() const { return kind == written; }
 };

@@ -8,29 +8,14 @@
 // Plain POSIX: no Qt, no exceptions.
 #pragma once
 
+#include "veilnote/os/file_fault.h"
+
 #include <string>
 
 namespace veilnote::os {
 
-// Why an input could not be opened.
-struct InputError {
-    enum Kind {
-        none,
-        system,      // `code` holds the errno value (ENOENT: no such file)
-        notRegular,  // a folder, a device, a pipe or a socket
-        foreignLink, // the path leads through a symbolic link owned by another user
-    };
-    Kind kind = none;
-    int code = 0;
-
-    static InputError fromErrno(int code) { return {system, code}; }
-    explicit operator bool() const { return kind != none; }
-    // An English sentence, as the system words its own errors.
-    std::string message() const;
-};
-
 // Opens the regular file at `path` for reading; the descriptor (blocking again, close-on-exec)
 // goes to `fd`, whose caller closes it.
-InputError openInputFile(const std::string& path, int& fd);
+FileFault openInputFile(const std::string& path, int& fd);
 
 } // namespace veilnote::os

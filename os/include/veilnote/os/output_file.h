@@ -18,6 +18,8 @@
 // Plain POSIX: no Qt, no exceptions.
 #pragma once
 
+#include "veilnote/os/file_fault.h"
+
 #include <cstddef>
 #include <string>
 
@@ -42,25 +44,6 @@ enum class Contents {
     plaintext,  // ... unless it is another user's: the plaintext is the writer's own
 };
 
-// Why an output could not be opened, written or completed.
-struct OutputError {
-    enum Kind {
-        none,
-        system,       // `code` holds the errno value
-        exists,       // something is at the path, and replacing was not allowed
-        danglingLink, // the path is a symbolic link to nothing
-        foreignLink,  // the path leads through a symbolic link owned by another user
-        swapped,      // what the path names changed between looking at it and opening it
-    };
-    Kind kind = none;
-    int code = 0;
-
-    static OutputError fromErrno(int code) { return {system, code}; }
-    explicit operator bool() const { return kind != none; }
-    // An English sentence, as the system words its own errors ("No space left on device").
-    std::string message() const;
-};
-
 class OutputFile {
 public:
     OutputFile(std::string path, ExistingOutput existing, Readers readers = Readers::usual,
@@ -70,23 +53,23 @@ public:
     ~OutputFile(); // discards whatever was not committed
 
     // Resolves the path and opens what the bytes are written to.
-    OutputError open();
+    FileFault open();
     int descriptor() const { return fd_; }
     // A device or a pipe: the bytes go straight to it, and commit only ends the writing.
     bool writesInPlace() const { return inPlace_; }
 
     // Puts the complete file in place: its permissions (those of the file it replaces, or the
     // usual ones for a new file), on disk, then under its name.
-    OutputError commit();
+    FileFault commit();
     // Throws the written bytes away; a file that was at the path stays as it was.
     void discard();
 
 private:
-    OutputError resolve();
-    OutputError openInPlace(const char* name, int flags, const struct stat& seen);
-    OutputError createTemporary();
+    FileFault resolve();
+    FileFault openInPlace(const char* name, int flags, const struct stat& seen);
+    FileFault createTemporary();
     void keepOwner();
-    OutputError putInPlace();
+    FileFault putInPlace();
     void closeDescriptor();
 
     std::string path_;
@@ -112,7 +95,7 @@ private:
 int writeAll(int fd, const void* data, std::size_t size);
 
 // A whole output at once: open, write, commit. On any failure nothing is left behind.
-OutputError writeWholeFile(const std::string& path, const void* data, std::size_t size,
-                           ExistingOutput existing, Readers readers = Readers::usual);
+FileFault writeWholeFile(const std::string& path, const void* data, std::size_t size,
+                         ExistingOutput existing, Readers readers = Readers::usual);
 
 } // namespace veilnote::os

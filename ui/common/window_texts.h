@@ -1,0 +1,170 @@
+// The keys of the texts only the windows show: menus, buttons, questions, the bars and the
+// status line. Looked up with localized() (veilnote/document/strings.h), like every text.
+#pragma once
+
+#include "veilnote/document/strings.h"
+
+namespace veilnote::keys {
+// Password sheets
+inline constexpr const char* cancel = QT_TRANSLATE_NOOP("Veilnote", "cancel");
+inline constexpr const char* set = QT_TRANSLATE_NOOP("Veilnote", "set");
+inline constexpr const char* decrypt = QT_TRANSLATE_NOOP("Veilnote", "decrypt");
+inline constexpr const char* unlocking = QT_TRANSLATE_NOOP("Veilnote", "unlocking");
+inline constexpr const char* settingPassword = QT_TRANSLATE_NOOP("Veilnote", "setting password");
+
+// Editor window
+inline constexpr const char* setPasswordMenu = QT_TRANSLATE_NOOP("Veilnote", "set password menu");
+inline constexpr const char* typeToApp = QT_TRANSLATE_NOOP("Veilnote", "type to app");
+inline constexpr const char* typePlusTab = QT_TRANSLATE_NOOP("Veilnote", "type plus tab");
+inline constexpr const char* typePlusReturn = QT_TRANSLATE_NOOP("Veilnote", "type plus return");
+inline constexpr const char* nothingSelected =
+    QT_TRANSLATE_NOOP("Veilnote", "nothing selected to type");
+inline constexpr const char* noPreviousApp =
+    QT_TRANSLATE_NOOP("Veilnote", "no previous application to type into");
+inline constexpr const char* appNotInFront =
+    QT_TRANSLATE_NOOP("Veilnote", "application did not come to the front");
+inline constexpr const char* cannotPickBrowser =
+    QT_TRANSLATE_NOOP("Veilnote", "desktop cannot pick the browser");
+inline constexpr const char* noBrowser = QT_TRANSLATE_NOOP("Veilnote", "no browser running");
+inline constexpr const char* cannotTypeCharacters =
+    QT_TRANSLATE_NOOP("Veilnote", "cannot type characters %1");
+inline constexpr const char* modifiersStillHeld =
+    QT_TRANSLATE_NOOP("Veilnote", "modifier keys still held");
+inline constexpr const char* tools = QT_TRANSLATE_NOOP("Veilnote", "tools");
+inline constexpr const char* encryptFile = QT_TRANSLATE_NOOP("Veilnote", "encrypt file");
+inline constexpr const char* decryptFile = QT_TRANSLATE_NOOP("Veilnote", "decrypt file");
+
+// File tool
+inline constexpr const char* encrypt = QT_TRANSLATE_NOOP("Veilnote", "encrypt");
+inline constexpr const char* encryptedFilesFilter =
+    QT_TRANSLATE_NOOP("Veilnote", "encrypted files");
+
+// Document machinery of the desktop: menus, file dialogs, prompts
+inline constexpr const char* fileMenu = QT_TRANSLATE_NOOP("Veilnote", "file menu");
+inline constexpr const char* editMenu = QT_TRANSLATE_NOOP("Veilnote", "edit menu");
+inline constexpr const char* newDocument = QT_TRANSLATE_NOOP("Veilnote", "new document");
+inline constexpr const char* openDocument = QT_TRANSLATE_NOOP("Veilnote", "open document");
+inline constexpr const char* saveDocument = QT_TRANSLATE_NOOP("Veilnote", "save document");
+inline constexpr const char* saveDocumentAs = QT_TRANSLATE_NOOP("Veilnote", "save document as");
+inline constexpr const char* closeWindow = QT_TRANSLATE_NOOP("Veilnote", "close window");
+inline constexpr const char* quit = QT_TRANSLATE_NOOP("Veilnote", "quit");
+inline constexpr const char* undo = QT_TRANSLATE_NOOP("Veilnote", "undo");
+inline constexpr const char* redo = QT_TRANSLATE_NOOP("Veilnote", "redo");
+inline constexpr const char* cut = QT_TRANSLATE_NOOP("Veilnote", "cut");
+inline constexpr const char* copy = QT_TRANSLATE_NOOP("Veilnote", "copy");
+inline constexpr const char* paste = QT_TRANSLATE_NOOP("Veilnote", "paste");
+inline constexpr const char* selectAll = QT_TRANSLATE_NOOP("Veilnote", "select all");
+inline constexpr const char* untitled = QT_TRANSLATE_NOOP("Veilnote", "untitled");
+inline constexpr const char* documentFilter = QT_TRANSLATE_NOOP("Veilnote", "veilnote documents");
+inline constexpr const char* allFilesFilter = QT_TRANSLATE_NOOP("Veilnote", "all files");
+inline constexpr const char* openFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be opened");
+inline constexpr const char* saveFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be saved");
+inline constexpr const char* saveChanges = QT_TRANSLATE_NOOP("Veilnote", "save changes");
+inline constexpr const char* saveButton = QT_TRANSLATE_NOOP("Veilnote", "save button");
+inline constexpr const char* discardButton = QT_TRANSLATE_NOOP("Veilnote", "discard button");
+inline constexpr const char* cancelButton = QT_TRANSLATE_NOOP("Veilnote", "cancel button");
+inline constexpr const char* unlockDocument = QT_TRANSLATE_NOOP("Veilnote", "unlock %1");
+inline constexpr const char* setPasswordFor =
+    QT_TRANSLATE_NOOP("Veilnote", "set a password for %1");
+inline constexpr const char* lock = QT_TRANSLATE_NOOP("Veilnote", "lock");
+inline constexpr const char* unlock = QT_TRANSLATE_NOOP("Veilnote", "unlock");
+inline constexpr const char* documentLocked = QT_TRANSLATE_NOOP("Veilnote", "document locked");
+inline constexpr const char* lockFailed =
+    QT_TRANSLATE_NOOP("Veilnote", "document could not be locked");
+
+// Everyday editing: menus, find and replace, the status bar, questions
+inline constexpr const char* hidePassword = QT_TRANSLATE_NOOP("Veilnote", "hide password");
+inline constexpr const char* showPassword = QT_TRANSLATE_NOOP("Veilnote", "show password");
+inline constexpr const char* keepMine = QT_TRANSLATE_NOOP("Veilnote", "keep mine");
+inline constexpr const char* reloadFromDisk = QT_TRANSLATE_NOOP("Veilnote", "reload from disk");
+inline constexpr const char* goneFromDisk = QT_TRANSLATE_NOOP("Veilnote", "gone from disk");
+inline constexpr const char* changedOnDiskBar =
+    QT_TRANSLATE_NOOP("Veilnote", "changed on disk bar");
+inline constexpr const char* recoveryFailed = QT_TRANSLATE_NOOP("Veilnote", "recovery failed");
+inline constexpr const char* discardChanges = QT_TRANSLATE_NOOP("Veilnote", "discard changes");
+inline constexpr const char* restoreChanges = QT_TRANSLATE_NOOP("Veilnote", "restore changes");
+inline constexpr const char* unsavedChangesDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes detail");
+inline constexpr const char* unsavedChangesFound =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes found");
+inline constexpr const char* unsavedChangesOtherPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "unsaved changes under another password %1");
+inline constexpr const char* loadingProgress = QT_TRANSLATE_NOOP("Veilnote", "loading progress");
+inline constexpr const char* chooseFileToEncrypt =
+    QT_TRANSLATE_NOOP("Veilnote", "choose file to encrypt");
+inline constexpr const char* chooseFileToDecrypt =
+    QT_TRANSLATE_NOOP("Veilnote", "choose file to decrypt");
+inline constexpr const char* viewMenu = QT_TRANSLATE_NOOP("Veilnote", "view menu");
+inline constexpr const char* typeMenu = QT_TRANSLATE_NOOP("Veilnote", "type menu");
+inline constexpr const char* openRecent = QT_TRANSLATE_NOOP("Veilnote", "open recent");
+inline constexpr const char* keepRecent = QT_TRANSLATE_NOOP("Veilnote", "keep recent list");
+inline constexpr const char* clearRecent = QT_TRANSLATE_NOOP("Veilnote", "clear recent list");
+inline constexpr const char* changePassword = QT_TRANSLATE_NOOP("Veilnote", "change password");
+inline constexpr const char* changePasswordOf =
+    QT_TRANSLATE_NOOP("Veilnote", "change the password of %1");
+inline constexpr const char* strongerProtection =
+    QT_TRANSLATE_NOOP("Veilnote", "stronger protection");
+inline constexpr const char* strongerProtectionDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "stronger protection detail");
+inline constexpr const char* repeatNewPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "repeat new password");
+inline constexpr const char* passwordAtNextSave =
+    QT_TRANSLATE_NOOP("Veilnote", "password at next save");
+inline constexpr const char* findMenu = QT_TRANSLATE_NOOP("Veilnote", "find text");
+inline constexpr const char* findNext = QT_TRANSLATE_NOOP("Veilnote", "find next");
+inline constexpr const char* findPrevious = QT_TRANSLATE_NOOP("Veilnote", "find previous");
+inline constexpr const char* replaceMenu = QT_TRANSLATE_NOOP("Veilnote", "replace text");
+inline constexpr const char* goToLineTitle = QT_TRANSLATE_NOOP("Veilnote", "go to line title");
+inline constexpr const char* goToLine = QT_TRANSLATE_NOOP("Veilnote", "go to line");
+inline constexpr const char* lineNumber = QT_TRANSLATE_NOOP("Veilnote", "line number of %1");
+inline constexpr const char* wordWrap = QT_TRANSLATE_NOOP("Veilnote", "word wrap");
+inline constexpr const char* zoomIn = QT_TRANSLATE_NOOP("Veilnote", "zoom in");
+inline constexpr const char* zoomOut = QT_TRANSLATE_NOOP("Veilnote", "zoom out");
+inline constexpr const char* resetZoom = QT_TRANSLATE_NOOP("Veilnote", "reset zoom");
+inline constexpr const char* chooseFont = QT_TRANSLATE_NOOP("Veilnote", "choose font");
+inline constexpr const char* lineAndColumn = QT_TRANSLATE_NOOP("Veilnote", "line %1, column %2");
+inline constexpr const char* changedOnDisk = QT_TRANSLATE_NOOP("Veilnote", "changed on disk");
+inline constexpr const char* changedOnDiskDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "changed on disk detail");
+inline constexpr const char* overwrite = QT_TRANSLATE_NOOP("Veilnote", "overwrite");
+inline constexpr const char* saveElsewhere = QT_TRANSLATE_NOOP("Veilnote", "save elsewhere");
+inline constexpr const char* passwordChangedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "password changed on disk");
+inline constexpr const char* passwordMaybeChangedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "password maybe changed on disk");
+inline constexpr const char* fileNotCheckedOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "file not checked on disk");
+inline constexpr const char* passwordChangedOnDiskDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "password changed on disk detail");
+inline constexpr const char* useItsPassword = QT_TRANSLATE_NOOP("Veilnote", "use its password");
+inline constexpr const char* keepMyPassword = QT_TRANSLATE_NOOP("Veilnote", "keep my password");
+inline constexpr const char* passwordOnDisk = QT_TRANSLATE_NOOP("Veilnote", "password on disk");
+inline constexpr const char* replaceExisting = QT_TRANSLATE_NOOP("Veilnote", "replace existing %1");
+inline constexpr const char* replaceFile = QT_TRANSLATE_NOOP("Veilnote", "replace file");
+inline constexpr const char* matchCase = QT_TRANSLATE_NOOP("Veilnote", "match case");
+inline constexpr const char* wholeWords = QT_TRANSLATE_NOOP("Veilnote", "whole words");
+inline constexpr const char* findPlaceholder = QT_TRANSLATE_NOOP("Veilnote", "find placeholder");
+inline constexpr const char* replaceWith = QT_TRANSLATE_NOOP("Veilnote", "replace with");
+inline constexpr const char* closeFindBar = QT_TRANSLATE_NOOP("Veilnote", "close find bar");
+inline constexpr const char* replaceOnce = QT_TRANSLATE_NOOP("Veilnote", "replace once");
+inline constexpr const char* replaceAll = QT_TRANSLATE_NOOP("Veilnote", "replace all");
+inline constexpr const char* searchWrapped = QT_TRANSLATE_NOOP("Veilnote", "search wrapped");
+inline constexpr const char* notFound = QT_TRANSLATE_NOOP("Veilnote", "not found");
+inline constexpr const char* replacedCount = QT_TRANSLATE_NOOP("Veilnote", "replaced %1");
+inline constexpr const char* writtenTo = QT_TRANSLATE_NOOP("Veilnote", "written to %1");
+inline constexpr const char* progressLeft =
+    QT_TRANSLATE_NOOP("Veilnote", "%1 percent, %2 seconds left");
+inline constexpr const char* toolFiles = QT_TRANSLATE_NOOP("Veilnote", "%1 to %2");
+inline constexpr const char* costlyKeyDetail = QT_TRANSLATE_NOOP("Veilnote", "costly key detail");
+inline constexpr const char* openAnyway = QT_TRANSLATE_NOOP("Veilnote", "open anyway");
+inline constexpr const char* reloadDiscards = QT_TRANSLATE_NOOP("Veilnote", "reload discards");
+inline constexpr const char* reloadDiscardsDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "reload discards detail");
+inline constexpr const char* reload = QT_TRANSLATE_NOOP("Veilnote", "reload");
+inline constexpr const char* checkingFileOnDisk =
+    QT_TRANSLATE_NOOP("Veilnote", "checking file on disk");
+inline constexpr const char* reloading = QT_TRANSLATE_NOOP("Veilnote", "reloading");
+
+} // namespace veilnote::keys

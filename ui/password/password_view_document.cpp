@@ -1,0 +1,241 @@
+#include "password/password_view_document.h"
+
+#include "common/clean_marker.h"
+#include "common/editor_settings.h"
+#include "common/window_texts.h"
+#include "password/password_presenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace veilnote {
+namespace {
+
+PasswordPresenter::Texts textsFor(bool isNew, PasswordViewDocument::Purpose purpose) {
+    const bool changing = purpose == PasswordViewDocument::Purpose::changePassword;
+    return {localized(changing ? keys::newPassword : keys::password),
+            isNew ? localized(changing ? keys::repeatNewPassword : keys::repeat) : QString(),
+            localized(isNew ? keys::set : keys::decrypt)};
+}
+
+} // namespace
+
+PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
+                                           Binding<bool> unlocked, bool isNew, QWidget* parent,
+                                           SecretCodec codec, Purpose purpose)
+    // A transient dialog of its window: a title, no minimize or maximize.
+    : PasswordDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowCloseButtonHint),
+      logic_(std::move(document), std::move(unlocked), isNew,
+             {[this] { accept(); },
+              [this, purpose] {
+                  // The window the sheet is over, told explicitly: by the time the marker runs,
+                  // another window may be the active one.
+                  if (purpose == Purpose::open && parentWidget() != nullptr) {
+                      markDocumentClean(parentWidget()->window());
+                  }
+              }},
+             codec, purpose == Purpose::changePassword),
+      statusLine_(new QStackedWidget(this)), busyRow_(new QWidget(this)),
+      busyText_(
+          new QLabel(localized(isNew || purpose == Purpose::changePassword ? keys::settingPassword
+                                                                           : keys::unlocking),
+                     busyRow_)),
+      typed_(new KeysTypedMeanwhile(this)) {
+    form_ = new PasswordPresenter(this, logic_, textsFor(isNew, purpose), QWIDGETSIZE_MAX);
+    setWindowModality(Qt::WindowModal);
+
+    // Where the message goes, or, while the password is checked, what the sheet is doing.
+    auto* busy = new QHBoxLayout(busyRow_);
+    busy->setContentsMargins(0, 0, 0, 0);
+    auto* indicator = new QProgressBar(busyRow_);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setMaximumWidth(4 * fontMetrics().height());
+    indicator->setMaximumHeight(fontMetrics().height());
+    busy->addWidget(indicator);
+    busy->addWidget(busyText_);
+    statusLine_->addWidget(messageLine());
+    statusLine_->addWidget(busyRow_);
+    showBusy_.setSingleShot(true);
+    showBusy_.setInterval(busyShownAfterMs);
+    connect(&showBusy_, &QTimer::timeout, this,
+            [this] { statusLine_->setCurrentWidget(busyRow_); });
+    connect(typed_, &KeysTypedMeanwhile::escapePressed, this, &PasswordViewDocument::stopWork);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(form_->enterLabel(), 0, Qt::AlignHCenter);
+    layout->addWidget(enterField(), 0, Qt::AlignHCenter);
+    // The sheet is a column as wide as its fields: longer texts wrap within it.
+    int column = enterField()->width();
+    std::vector<QLabel*> notes;
+    if (isNew) {
+        const bool changing = purpose == Purpose::changePassword;
+        layout->addWidget(form_->confirmLabel(), 0, Qt::AlignHCenter);
+        layout->addWidget(confirmField(), 0, Qt::AlignHCenter);
+        // A new document starts in the format the settings choose; a changed password keeps
+        // the document's own unless the box is changed.
+        stronger_ = new QCheckBox(localized(keys::strongerProtection), this);
+        stronger_->setChecked(changing ? logic_.format.has_value() : strongFormatForNewFiles());
+        form_->addControl(stronger_);
+        column = std::max(column, stronger_->sizeHint().width());
+        layout->addWidget(stronger_, 0, Qt::AlignHCenter);
+        notes.push_back(makeNote(localized(keys::strongerProtectionDetail)));
+        layout->addWidget(notes.back(), 0, Qt::AlignHCenter);
+        if (changing) {
+            // Nothing on disk changes until then: the old password still opens the file.
+            notes.push_back(makeNote(localized(keys::passwordAtNextSave)));
+            layout->addWidget(notes.back(), 0, Qt::AlignHCenter);
+        }
+    }
+    for (QLabel* note : notes) {
+        // The sheet takes its size hints, which know nothing of wrapping: the lines it wraps
+        // into are given their height here.
+        note->setFixedWidth(column);
+        note->setMinimumHeight(note->heightForWidth(column));
+    }
+    messageLine()->setWordWrap(true);
+    messageLine()->setFixedWidth(column);
+    statusLine_->setFixedWidth(column);
+    layout->addWidget(statusLine_, 0, Qt::AlignHCenter);
+    connect(form_, &PasswordPresenter::messageChanged, this, &PasswordViewDocument::fitMessage);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton(), 0, Qt::AlignVCenter);
+    buttons->addWidget(submitButton(), 0, Qt::AlignVCenter);
+    layout->addLayout(buttons);
+    // As wide as its title needs, so the window manager does not cut it (setDocumentName).
+    titleRoom_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addItem(titleRoom_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(form_, &PasswordPresenter::submitRequested, this, &PasswordViewDocument::submit);
+    connect(form_, &PasswordPresenter::cancelRequested, this, &PasswordViewDocument::cancelClicked);
+}
+
+void PasswordViewDocument::setDocumentName(const QString& name) {
+    const char* title = logic_.isChanging() ? keys::changePasswordOf
+                        : logic_.isNew()    ? keys::setPasswordFor
+                                            : keys::unlockDocument;
+    setWindowTitle(localized(title).arg(name));
+    // The title bar's font, and room for its icon and buttons; never wider than most of the
+    // screen (a long name is then cut, as everywhere).
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    constexpr int titleBarControls = 140;
+    int wanted = titleFont.horizontalAdvance(windowTitle()) + titleBarControls;
+    if (const QScreen* where = screen()) {
+        wanted = std::min(wanted, where->availableGeometry().width() * 4 / 5);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    titleRoom_->changeSize(std::max(0, wanted - margins.left() - margins.right()), 0,
+                           QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
+}
+
+// The sheet takes its size from hints that know nothing of wrapping: a message of several
+// lines is given their height here.
+void PasswordViewDocument::fitMessage(const QString& text) {
+    statusLine_->setMinimumHeight(
+        text.isEmpty() ? 0 : messageLine()->heightForWidth(messageLine()->width()));
+}
+
+QLabel* PasswordViewDocument::makeNote(const QString& text) {
+    auto* note = new QLabel(text, this);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignHCenter);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    note->setFont(small);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    return note;
+}
+
+void PasswordViewDocument::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    enterField()->setFocus(Qt::OtherFocusReason);
+}
+
+void PasswordViewDocument::clearFields() {
+    stopWork();
+    form_->clearFields();
+}
+
+void PasswordViewDocument::submit() {
+    if (isBusy()) {
+        return;
+    }
+    const auto before = form_->takeFields();
+    if (stronger_ != nullptr && !stronger_->isChecked()) {
+        logic_.format.reset();
+    } else if (stronger_ != nullptr && !logic_.format) {
+        logic_.format = StrongFormat{}; // checked: the document's own cost, or the default
+    }
+
+    auto slowPart = logic_.begin();
+    if (!slowPart) {
+        form_->showOutcome(before);
+        return;
+    }
+    setBusy(true);
+    work_ = startWork(this, std::move(*slowPart), [this, before](PasswordAttempt attempt) {
+        setBusy(false);
+        logic_.finish(std::move(attempt));
+        if (isVisible()) {
+            typed_->forget(); // a failure: they were no text of the document
+            form_->showOutcome(before);
+            return;
+        }
+        emit opened(typed_->take());
+    });
+}
+
+void PasswordViewDocument::setBusy(bool busy) {
+    form_->setBusy(busy);
+    if (busy) {
+        typed_->start();
+        showBusy_.start();
+    } else {
+        typed_->stop();
+        showBusy_.stop();
+        statusLine_->setCurrentWidget(messageLine());
+    }
+}
+
+void PasswordViewDocument::stopWork() {
+    if (!isBusy()) {
+        return;
+    }
+    work_.abandon();
+    typed_->forget();
+    setBusy(false);
+    enterField()->setFocus(Qt::OtherFocusReason);
+    enterField()->selectAll();
+}
+
+void PasswordViewDocument::cancelClicked() {
+    if (isBusy()) {
+        stopWork();
+    } else {
+        reject();
+    }
+}
+
+void PasswordViewDocument::done(int result) {
+    // Closed whatever way while busy: the work's result is not wanted any more.
+    stopWork();
+    QDialog::done(result);
+}
+
+} // namespace veilnote

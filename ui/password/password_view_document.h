@@ -1,0 +1,90 @@
+// The sheet over a document window that gives a new document its password or unlocks one read
+// from disk. Open it window-modal with open(); `finished` tells when it has gone, and `opened`
+// that it went because it did its job.
+//
+// Checking a password takes as long as its key asks (about a second for the stronger format, far
+// more on a busy machine), so it runs on a worker: meanwhile the sheet says what it does, its
+// fields and buttons rest but Cancel, which stops the work and leaves the document as it was, and
+// keys typed at it are held for the text, handed on with `opened`.
+#pragma once
+
+#include "common/background_work.h"
+#include "password/keys_typed_meanwhile.h"
+#include "password/logic/password_sheet_logic.h"
+#include "password/password_presenter.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpacerItem;
+class QStackedWidget;
+class QPushButton;
+
+namespace veilnote {
+
+class PasswordViewDocument : public PasswordDialog {
+    Q_OBJECT
+
+public:
+    enum class Purpose {
+        open,           // the window's first sheet: after every unlock attempt, the edited mark of
+                        // the window it is over is cleared (markDocumentClean)
+        unlockAgain,    // a locked window's sheet: the window keeps the mark it had when locked
+        changePassword, // a new password for an unlocked document, asked twice
+    };
+
+    PasswordViewDocument(Binding<VeilnoteDocument> document, Binding<bool> unlocked, bool isNew,
+                         QWidget* parent, SecretCodec codec = {}, Purpose purpose = Purpose::open);
+
+    // Checks the fields and starts checking the password; the sheet is busy until that is done.
+    void submit();
+    // Checking a password submitted, until its result has come.
+    bool isBusy() const { return work_.isRunning(); }
+    // Stops the work of a busy sheet: its result is dropped when it comes, the keys typed
+    // meanwhile are forgotten, and the fields take input again.
+    void stopWork();
+    // Titles the sheet after what it does to which document ("Unlock notes.vnote").
+    void setDocumentName(const QString& name);
+    // Empties both fields and forgets what was submitted from them, undo history included; a
+    // busy sheet stops its work first (a lock).
+    void clearFields();
+
+    // Whether the new password makes the document of the stronger format; null when unlocking.
+    QCheckBox* strongerBox() const { return stronger_; }
+    // What a busy sheet says it is doing ("Unlocking…"), beside a busy indicator.
+    QLabel* busyLine() const { return busyText_; }
+
+    // How long a sheet may be busy before it shows so: quick checks do not flicker.
+    static constexpr int busyShownAfterMs = 150;
+
+signals:
+    // The sheet did its job and has gone: the document is open (or has its password), its value
+    // stored. `typedMeanwhile` holds the keys typed while the password was checked, in order,
+    // for the text; they are no longer held here.
+    void opened(veilnote::TypedKeys typedMeanwhile);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QLabel* makeNote(const QString& text);
+    void fitMessage(const QString& text);
+    void setBusy(bool busy);
+    void cancelClicked();
+
+    PasswordSheetLogic logic_;
+    QCheckBox* stronger_ = nullptr;
+    QStackedWidget* statusLine_;
+    QWidget* busyRow_;
+    QLabel* busyText_;
+    QSpacerItem* titleRoom_ = nullptr;
+    WorkTicket work_;
+    QTimer showBusy_;
+    KeysTypedMeanwhile* typed_;
+};
+
+} // namespace veilnote

@@ -1,0 +1,202 @@
+#include "password/password_view_modal.h"
+
+#include "common/window_texts.h"
+#include "password/password_field.h"
+#include "password/password_presenter.h"
+#include "veilnote/core/thread_state.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace veilnote {
+
+namespace {
+constexpr int progressDelayMs = 500;
+constexpr int progressTickMs = 100;
+} // namespace
+
+PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent)
+    : PasswordDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      logic_(actionEncrypt, path, [this] { accept(); }), files_(new QLabel(this)),
+      progressBar_(new QProgressBar(this)), progressTimer_(new QTimer(this)) {
+    form_ = new PasswordPresenter(this, logic_,
+                                  {localized(keys::password),
+                                   actionEncrypt ? localized(keys::repeat) : QString(),
+                                   localized(actionEncrypt ? keys::encrypt : keys::decrypt)},
+                                  passwordFieldLargestWidth);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(localized(actionEncrypt ? keys::encryptFile : keys::decryptFile));
+
+    // Which file becomes which: names here, whole paths in the tooltip.
+    const QString output = logic_.outputPath().value_or(QString());
+    const QString names =
+        localized(keys::toolFiles).arg(QFileInfo(path).fileName(), QFileInfo(output).fileName());
+    files_->setText(files_->fontMetrics().elidedText(names, Qt::ElideMiddle, 236));
+    files_->setToolTip(
+        localized(keys::toolFiles)
+            .arg(QFileInfo(path).absoluteFilePath(),
+                 output.isEmpty() ? QString() : QFileInfo(output).absoluteFilePath()));
+    files_->setAlignment(Qt::AlignHCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(files_);
+    layout->addWidget(form_->enterLabel(), 0, Qt::AlignHCenter);
+    layout->addWidget(enterField(), 0, Qt::AlignHCenter);
+    if (confirmField() != nullptr) {
+        layout->addWidget(form_->confirmLabel(), 0, Qt::AlignHCenter);
+        layout->addWidget(confirmField(), 0, Qt::AlignHCenter);
+    }
+    // A long message wraps onto more lines instead of being cut.
+    messageLine()->setWordWrap(true);
+    layout->addWidget(messageLine());
+    progressBar_->setVisible(false);
+    progressBar_->setTextVisible(true);
+    layout->addWidget(progressBar_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton(), 0, Qt::AlignVCenter);
+    buttons->addWidget(submitButton(), 0, Qt::AlignVCenter);
+    layout->addLayout(buttons);
+
+    setFixedWidth(260);
+    setMinimumHeight(170);
+    resize(260, 170);
+
+    connect(form_, &PasswordPresenter::submitRequested, this, &PasswordViewModal::submit);
+    connect(form_, &PasswordPresenter::cancelRequested, this, &PasswordViewModal::cancel);
+
+    progressTimer_->setInterval(progressTickMs);
+    connect(progressTimer_, &QTimer::timeout, this, &PasswordViewModal::showProgress);
+    // A pool of the window's own: its thread ends with the window, and with it whatever the
+    // cryptography library kept for that thread.
+    jobThread_ = new QThreadPool(this);
+    jobThread_->setMaxThreadCount(1);
+    job_ = new QFutureWatcher<FileToolOutcome>(this);
+    connect(job_, &QFutureWatcher<FileToolOutcome>::finished, this, &PasswordViewModal::finishJob);
+}
+
+// How far the job is, and about how long the rest takes at the pace so far.
+void PasswordViewModal::showProgress() {
+    const auto total = progress_->totalBytes.load();
+    const auto done = progress_->bytesRead.load();
+    const double share = total == 0 ? 0.0 : std::min(1.0, double(done) / double(total));
+    progressBar_->setVisible(true);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setValue(static_cast<int>(1000.0 * share));
+    const double elapsed = double(jobClock_.elapsed()) / 1000.0;
+    const int left =
+        share > 0.0 ? static_cast<int>(std::lround(elapsed * (1.0 - share) / share)) : 0;
+    progressBar_->setFormat(
+        localized(keys::progressLeft).arg(static_cast<int>(share * 100.0)).arg(left));
+}
+
+PasswordViewModal::~PasswordViewModal() {
+    // No job outlives the window: it stops at its next read, and nothing reaches the target.
+    if (job_->isRunning()) {
+        progress_->cancelRequested = true;
+        job_->waitForFinished();
+    }
+}
+
+void PasswordViewModal::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Over the editor window it was opened from, else in the middle of the screen.
+    if (parentWidget() != nullptr) {
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    // On a later turn, as the window has only just come on screen.
+    QTimer::singleShot(0, enterField(), [this] { enterField()->setFocus(Qt::OtherFocusReason); });
+}
+
+void PasswordViewModal::submit() {
+    if (isWorking()) {
+        return;
+    }
+    const auto before = form_->takeFields();
+    std::optional<FileJob> job = logic_.submit();
+    if (!job) {
+        form_->showOutcome(before);
+        return;
+    }
+    focusBefore_ = before;
+    if (existing_) {
+        job->existing = *existing_;
+    }
+    job->format = format_;
+    pendingOutput_ = job->output;
+    progress_ = std::make_shared<FileToolProgress>();
+    jobClock_.start();
+    working_ = true;
+    setWorking(true);
+    job_->setFuture(QtConcurrent::run(jobThread_, [job = *job, progress = progress_] {
+        FileToolOutcome outcome = runFileJob(job, progress.get());
+        releaseThreadState(); // see background_work.cpp
+        return outcome;
+    }));
+}
+
+void PasswordViewModal::finishJob() {
+    const FileToolOutcome outcome = job_->result();
+    working_ = false;
+    setWorking(false);
+    emit jobFinished();
+    if (closeWhenStopped_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    logic_.focusedField = focusBefore_;
+    if (outcome.succeeded()) {
+        writtenTo_ = pendingOutput_;
+    }
+    logic_.complete(outcome);
+    form_->showOutcome(focusBefore_);
+}
+
+void PasswordViewModal::setWorking(bool working) {
+    form_->setBusy(working);
+    if (working) {
+        // Short operations finish without a progress bar flashing up.
+        QTimer::singleShot(progressDelayMs, this, [this, job = ++jobNumber_] {
+            if (isWorking() && job == jobNumber_) {
+                progressTimer_->start();
+            }
+        });
+    } else {
+        progressTimer_->stop();
+        progressBar_->setVisible(false);
+    }
+}
+
+void PasswordViewModal::cancel() {
+    if (isWorking()) {
+        // The worker stops at its next read; nothing reaches the target.
+        progress_->cancelRequested = true;
+        closeWhenStopped_ = true;
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void PasswordViewModal::clearFields() {
+    form_->clearFields();
+}
+
+void PasswordViewModal::reject() {
+    cancel();
+}
+
+} // namespace veilnote
