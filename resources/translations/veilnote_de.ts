@@ -244,8 +244,8 @@
         <translation>Passwort von %1 ändern</translation>
     </message>
     <message>
-        <source>stronger protection</source>
-        <translation>Stärkerer Schutz (Format 6)</translation>
+        <source>compatible with older versions</source>
+        <translation>Mit älteren Versionen kompatibel (Format 5)</translation>
     </message>
     <message>
         <source>find text</source>
@@ -608,8 +608,8 @@
         <translation>%1 führt über einen symbolischen Link eines anderen Benutzers, dem nicht gefolgt wird</translation>
     </message>
     <message>
-        <source>stronger protection detail</source>
-        <translation>Macht das Erraten des Passworts weit langsamer. Lässt sich nur mit dieser und späteren Versionen von Veilnote öffnen.</translation>
+        <source>compatible with older versions detail</source>
+        <translation>Jede Version von Veilnote kann es lesen, aber sein Schlüssel ist schnell erraten: nur mit einem langen Passwort verwenden.</translation>
     </message>
     <message>
         <source>repeat new password</source>
@@ -750,6 +750,30 @@
     <message>
         <source>keys may have repeated</source>
         <translation>Die Arbeitsumgebung hat die Tasten zu langsam angenommen; eine Taste wurde womöglich wiederholt. Prüfen Sie, was getippt wurde.</translation>
+    </message>
+    <message>
+        <source>original format document</source>
+        <translation>Dieses Dokument hat das ursprüngliche Format, dessen Schlüssel schnell erraten ist.</translation>
+    </message>
+    <message>
+        <source>original format file</source>
+        <translation>Diese Datei hat das ursprüngliche Format, dessen Schlüssel schnell erraten ist.</translation>
+    </message>
+    <message>
+        <source>upgrade to format 6</source>
+        <translation>Auf Format 6 &amp;umstellen</translation>
+    </message>
+    <message>
+        <source>not now</source>
+        <translation>&amp;Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>upgrading format</source>
+        <translation>Wird auf Format 6 umgestellt…</translation>
+    </message>
+    <message>
+        <source>format 6 at next save</source>
+        <translation>Das Dokument wird ab dem nächsten Speichern im Format 6 geschrieben.</translation>
     </message>
 </context>
 </TS>

@@ -244,8 +244,8 @@
         <translation>Change the password of %1</translation>
     </message>
     <message>
-        <source>stronger protection</source>
-        <translation>Stronger protection (format 6)</translation>
+        <source>compatible with older versions</source>
+        <translation>Compatible with older versions (format 5)</translation>
     </message>
     <message>
         <source>find text</source>
@@ -608,8 +608,8 @@
         <translation>%1 leads through a symbolic link owned by another user, which is not followed</translation>
     </message>
     <message>
-        <source>stronger protection detail</source>
-        <translation>Makes guessing the password far slower. Opens only in this version of Veilnote and later.</translation>
+        <source>compatible with older versions detail</source>
+        <translation>Readable by every version of Veilnote, but its key is quick to guess: use only with a long password.</translation>
     </message>
     <message>
         <source>repeat new password</source>
@@ -750,6 +750,30 @@
     <message>
         <source>keys may have repeated</source>
         <translation>The desktop was slow to take the keys; a key may have been repeated. Check what was typed.</translation>
+    </message>
+    <message>
+        <source>original format document</source>
+        <translation>This document uses the original format, whose key is quick to guess.</translation>
+    </message>
+    <message>
+        <source>original format file</source>
+        <translation>This file uses the original format, whose key is quick to guess.</translation>
+    </message>
+    <message>
+        <source>upgrade to format 6</source>
+        <translation>&amp;Upgrade to Format 6</translation>
+    </message>
+    <message>
+        <source>not now</source>
+        <translation>&amp;Not Now</translation>
+    </message>
+    <message>
+        <source>upgrading format</source>
+        <translation>Upgrading to format 6…</translation>
+    </message>
+    <message>
+        <source>format 6 at next save</source>
+        <translation>The document is written in format 6 from its next save.</translation>
     </message>
 </context>
 </TS>

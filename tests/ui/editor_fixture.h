@@ -34,6 +34,9 @@ protected:
         dir_ = std::make_unique<QTemporaryDir>();
         app_ = settings ? std::make_unique<VeilnoteApp>(prompts_, settings())
                         : std::make_unique<VeilnoteApp>(prompts_);
+        // Tests that are not about the format take the original one, whose keys are quick to
+        // make; those about the stronger one (the default) ask for it.
+        app_->settings().setNewDocumentFormat(5);
     }
 
     // Closes every window without a question, runs what their closing posted and deletes them

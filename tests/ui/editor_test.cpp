@@ -1,7 +1,7 @@
 // The editor from end to end: document windows, the password sheet, saving and closing.
 #include "application/veilnote_app.h"
 #include "common/window_texts.h"
-#include "document_window/changed_on_disk_bar.h"
+#include "document_window/bars/changed_on_disk_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
 #include "document_window/document_window.h"

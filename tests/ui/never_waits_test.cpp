@@ -137,8 +137,8 @@ private slots:
         QVERIFY(window != nullptr);
         window->changePassword();
         PasswordViewDocument* change = filledSheet(window, QStringLiteral("new"));
-        QVERIFY(change != nullptr && change->strongerBox() != nullptr);
-        change->strongerBox()->setChecked(true);
+        QVERIFY(change != nullptr && change->compatibleBox() != nullptr);
+        change->compatibleBox()->setChecked(false);
         QTest::keyClick(change->windowHandle(), Qt::Key_Return);
         QVERIFY(change->isBusy());
 

@@ -1,6 +1,7 @@
 #include "common/editor_settings.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,17 @@ constexpr const char* keepRecentKey = "recent/keepList";
 constexpr const char* recentFilesKey = "recent/files";
 constexpr const char* geometryKey = "window/geometry";
 constexpr const char* newDocumentFormatKey = "security/newDocumentFormat";
+constexpr const char* upgradeDeclinedKey = "security/upgradeDeclined";
 constexpr const char* dialogFolderKeys[] = {"dialogs/documentsFolder", "dialogs/toolInputsFolder"};
+
+// A document as the settings know it: a digest of its whole path, so that what is kept names no
+// document.
+QString documentDigest(const QString& documentPath) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFileInfo(documentPath).absoluteFilePath().toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+}
 
 const char* dialogFolderKey(EditorSettings::DialogKind kind) {
     return dialogFolderKeys[static_cast<int>(kind)];
@@ -83,15 +94,30 @@ void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& ch
 }
 
 bool strongFormatForNewFiles() {
-    return fileDialogSettings() != nullptr && fileDialogSettings()->newDocumentFormat() == 6;
+    return fileDialogSettings() == nullptr || fileDialogSettings()->newDocumentFormat() == 6;
 }
 
 int EditorSettings::newDocumentFormat() const {
-    return settings_->value(QLatin1String(newDocumentFormatKey), 5).toInt() == 6 ? 6 : 5;
+    return settings_->value(QLatin1String(newDocumentFormatKey), 6).toInt() == 5 ? 5 : 6;
 }
 
 void EditorSettings::setNewDocumentFormat(int format) {
-    settings_->setValue(QLatin1String(newDocumentFormatKey), format == 6 ? 6 : 5);
+    settings_->setValue(QLatin1String(newDocumentFormatKey), format == 5 ? 5 : 6);
+}
+
+bool EditorSettings::upgradeDeclined(const QString& documentPath) const {
+    return settings_->value(QLatin1String(upgradeDeclinedKey))
+        .toStringList()
+        .contains(documentDigest(documentPath));
+}
+
+void EditorSettings::declineUpgrade(const QString& documentPath) {
+    QStringList declined = settings_->value(QLatin1String(upgradeDeclinedKey)).toStringList();
+    const QString digest = documentDigest(documentPath);
+    if (!declined.contains(digest)) {
+        declined.append(digest);
+        settings_->setValue(QLatin1String(upgradeDeclinedKey), declined);
+    }
 }
 
 QString EditorSettings::dialogFolder(DialogKind kind) const {

@@ -53,9 +53,15 @@ public:
     void rememberDialogChoice(DialogKind kind, const QString& chosenFile);
 
     // The format of new documents and of containers the Tools menu writes: [security]
-    // newDocumentFormat, 5 (the original, also for anything else) or 6 (the stronger one).
+    // newDocumentFormat, 6 (the stronger one, also for anything else) or 5 (the original, whose
+    // key is quick to guess: for readers that need it).
     int newDocumentFormat() const;
     void setNewDocumentFormat(int format);
+
+    // A document of the original format whose user said Not Now to its upgrade is not asked
+    // again. Documents are known by a digest of their path: the list names none.
+    bool upgradeDeclined(const QString& documentPath) const;
+    void declineUpgrade(const QString& documentPath);
 
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
@@ -83,7 +89,7 @@ void setFileDialogSettings(EditorSettings* settings);
 QString fileDialogFolder(EditorSettings::DialogKind kind);
 void rememberFileDialogChoice(EditorSettings::DialogKind kind, const QString& chosenFile);
 // Whether new documents and containers are of the stronger format, as those settings say
-// (without settings: the original format).
+// (without settings: they are).
 bool strongFormatForNewFiles();
 
 } // namespace veilnote

@@ -104,10 +104,10 @@ inline constexpr const char* clearRecent = QT_TRANSLATE_NOOP("Veilnote", "clear 
 inline constexpr const char* changePassword = QT_TRANSLATE_NOOP("Veilnote", "change password");
 inline constexpr const char* changePasswordOf =
     QT_TRANSLATE_NOOP("Veilnote", "change the password of %1");
-inline constexpr const char* strongerProtection =
-    QT_TRANSLATE_NOOP("Veilnote", "stronger protection");
-inline constexpr const char* strongerProtectionDetail =
-    QT_TRANSLATE_NOOP("Veilnote", "stronger protection detail");
+inline constexpr const char* compatibleFormat =
+    QT_TRANSLATE_NOOP("Veilnote", "compatible with older versions");
+inline constexpr const char* compatibleFormatDetail =
+    QT_TRANSLATE_NOOP("Veilnote", "compatible with older versions detail");
 inline constexpr const char* repeatNewPassword =
     QT_TRANSLATE_NOOP("Veilnote", "repeat new password");
 inline constexpr const char* passwordAtNextSave =
@@ -166,5 +166,16 @@ inline constexpr const char* reload = QT_TRANSLATE_NOOP("Veilnote", "reload");
 inline constexpr const char* checkingFileOnDisk =
     QT_TRANSLATE_NOOP("Veilnote", "checking file on disk");
 inline constexpr const char* reloading = QT_TRANSLATE_NOOP("Veilnote", "reloading");
+
+// The original format's documents and containers, whose key is quick to guess
+inline constexpr const char* originalFormatDocument =
+    QT_TRANSLATE_NOOP("Veilnote", "original format document");
+inline constexpr const char* originalFormatFile =
+    QT_TRANSLATE_NOOP("Veilnote", "original format file");
+inline constexpr const char* upgradeFormat = QT_TRANSLATE_NOOP("Veilnote", "upgrade to format 6");
+inline constexpr const char* notNow = QT_TRANSLATE_NOOP("Veilnote", "not now");
+inline constexpr const char* upgradingFormat = QT_TRANSLATE_NOOP("Veilnote", "upgrading format");
+inline constexpr const char* formatAtNextSave =
+    QT_TRANSLATE_NOOP("Veilnote", "format 6 at next save");
 
 } // namespace veilnote::keys

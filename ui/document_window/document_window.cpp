@@ -3,7 +3,8 @@
 #include "common/editor_settings.h"
 #include "common/secret_clipboard.h"
 #include "common/window_texts.h"
-#include "document_window/changed_on_disk_bar.h"
+#include "document_window/bars/changed_on_disk_bar.h"
+#include "document_window/bars/upgrade_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
 #include "document_window/document_prompts.h"
@@ -42,13 +43,14 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
       untitledName_(std::move(untitledName)), model_(new DocumentModel(std::move(document), this)),
       content_(new ContentView(*model_, this)), findBar_(new FindBar(*content_->textArea(), this)),
       position_(new QLabel(this)), recovery_(new RecoveryCopy(*model_, RecoveryStore(), this)),
-      changedBar_(new ChangedOnDiskBar(this)) {
+      changedBar_(new ChangedOnDiskBar(this)), upgradeBar_(new UpgradeBar(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(changedBar_);
+    column->addWidget(upgradeBar_);
     column->addWidget(content_, 1);
     column->addWidget(findBar_);
     setCentralWidget(central);
@@ -73,6 +75,7 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         model_->restoreEdited(editedWhenLocked_);
         unlock_->setEnabled(false);
         changePassword_->setEnabled(true);
+        offerUpgrade();
     });
     connect(content_, &ContentView::sheetClosed, this, &DocumentWindow::sheetClosed);
     followFile();
@@ -153,6 +156,7 @@ void DocumentWindow::takeInOpened(TypedKeys typedMeanwhile) {
         } else {
             offerRecovery();
         }
+        offerUpgrade();
         if (std::exchange(saveAfterPassword_, false) && model_->hasPassword()) {
             save();
         }
@@ -185,6 +189,9 @@ void DocumentWindow::lock() {
         saveWork_.abandon();
         statusBar()->clearMessage();
     }
+    // A key being derived for Upgrade is dropped when it comes; the bar is offered again once
+    // the window is unlocked.
+    upgradeWork_.abandon();
     if (busy_ > 0) {
         lockPending_ = true;
         return;
@@ -202,6 +209,7 @@ void DocumentWindow::lock() {
     editedWhenLocked_ = edited;
     unlock_->setEnabled(true);
     changePassword_->setEnabled(false);
+    upgradeBar_->hide();
     findBar_->forget();
 }
 

@@ -26,6 +26,7 @@ class DocumentModel;
 class EditorSettings;
 class FindBar;
 class RecoveryCopy;
+class UpgradeBar;
 
 class DocumentWindow : public QMainWindow, public DocumentWindowHost {
     Q_OBJECT
@@ -46,6 +47,8 @@ public:
     RecoveryCopy& recoveryCopy() const { return *recovery_; }
     // Shown above the text while the file was changed by another program.
     ChangedOnDiskBar* changedOnDiskBar() const { return changedBar_; }
+    // Shown above the text while a document of the original format is offered the stronger one.
+    UpgradeBar* upgradeBar() const { return upgradeBar_; }
 
     // A never-saved document restored from the copy an editor that ended left: it keeps that
     // copy, and once unlocked its text counts as edited.
@@ -139,6 +142,12 @@ private:
     void sheetClosed();
     // The first sheet opened the document (or gave it its password): the rest of the opening.
     void takeInOpened(TypedKeys typedMeanwhile);
+    // After the password: the stronger format for a document of the original one, unless its
+    // user said Not Now to it.
+    void offerUpgrade();
+    // Derives the stronger format's key for the document's password (on a worker); the document
+    // takes it and is written in that format from its next save.
+    void upgradeFormat();
     // After the password: unsaved changes of an earlier session to this document, if any.
     void offerRecovery();
     void offerNextCopy();
@@ -186,6 +195,9 @@ private:
     os::FileStamp keptMine_; // the file on disk when the user chose to keep the window's text
     QFileSystemWatcher watcher_;
     ChangedOnDiskBar* changedBar_;
+    UpgradeBar* upgradeBar_;
+    WorkTicket upgradeWork_;       // the stronger format's key, derived for Upgrade
+    bool upgradeDeclined_ = false; // Not Now, for a window without settings
     bool firstSheetPending_ = true;
     int busy_ = 0;
     bool lockPending_ = false;

@@ -4,8 +4,10 @@
 // on a worker; the window goes on meanwhile, and a lock gives them up.
 #include "document_window/document_window.h"
 
+#include "common/editor_settings.h"
 #include "common/window_texts.h"
-#include "document_window/changed_on_disk_bar.h"
+#include "document_window/bars/changed_on_disk_bar.h"
+#include "document_window/bars/upgrade_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
 #include "document_window/recovery_copy.h"
@@ -205,10 +207,52 @@ bool DocumentWindow::writeTo(const QString& path) {
     // Saved while locked: what is on disk holds the edits, and unlocking must not mark them
     // again.
     editedWhenLocked_ = false;
+    if (!upgradeBar_->isOffering() && model_->document().format()) {
+        upgradeBar_->hide(); // the upgrade it told of is on disk now
+    }
     if (path == path_) {
         rememberFileOnDisk();
     }
     return true;
+}
+
+void DocumentWindow::offerUpgrade() {
+    const bool declined =
+        upgradeDeclined_ || (settings_ != nullptr && settings_->upgradeDeclined(path_));
+    if (path_.isEmpty() || declined || !model_->hasPassword() || !content_->state().unlocked() ||
+        content_->isSealedAgain() || model_->document().format() || upgradeWork_.isRunning()) {
+        return;
+    }
+    upgradeBar_->offer();
+}
+
+void DocumentWindow::upgradeFormat() {
+    if (upgradeWork_.isRunning() || !model_->hasPassword() || content_->isSealedAgain()) {
+        return;
+    }
+    upgradeBar_->showUpgrading();
+    // The same password, a key of the stronger format under a new salt: about a second.
+    upgradeWork_ = startWork(
+        this,
+        [password = model_->password()] {
+            std::optional<DocumentKey> key;
+            try {
+                key = VeilnoteDocument::deriveKey(password, StrongFormat{});
+            } catch (const KeyDerivationError&) {
+            }
+            return key;
+        },
+        [this](std::optional<DocumentKey> key) {
+            VeilnoteDocument upgraded = model_->document();
+            if (!key || !upgraded.changePasswordAndKey(upgraded.passwordText(), std::move(*key))) {
+                statusBar()->showMessage(localized(keys::outOfMemory));
+                upgradeBar_->offer();
+                return;
+            }
+            // An edit like a new password: nothing on disk changes until the next save.
+            model_->store(std::move(upgraded));
+            upgradeBar_->showUpgraded();
+        });
 }
 
 void DocumentWindow::restoreFrom(const QString& copy) {
@@ -305,6 +349,13 @@ void DocumentWindow::followFile() {
     connect(changedBar_, &ChangedOnDiskBar::reloadChosen, this, &DocumentWindow::reloadFromDisk);
     connect(changedBar_, &ChangedOnDiskBar::keepMineChosen, this,
             [this] { keptMine_ = stampAt(path_); });
+    connect(upgradeBar_, &UpgradeBar::upgradeChosen, this, &DocumentWindow::upgradeFormat);
+    connect(upgradeBar_, &UpgradeBar::notNowChosen, this, [this] {
+        upgradeDeclined_ = true;
+        if (settings_ != nullptr) {
+            settings_->declineUpgrade(path_);
+        }
+    });
     rememberFileOnDisk();
 }
 

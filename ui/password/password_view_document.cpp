@@ -85,14 +85,14 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
         const bool changing = purpose == Purpose::changePassword;
         layout->addWidget(form_->confirmLabel(), 0, Qt::AlignHCenter);
         layout->addWidget(confirmField(), 0, Qt::AlignHCenter);
-        // A new document starts in the format the settings choose; a changed password keeps
-        // the document's own unless the box is changed.
-        stronger_ = new QCheckBox(localized(keys::strongerProtection), this);
-        stronger_->setChecked(changing ? logic_.format.has_value() : strongFormatForNewFiles());
-        form_->addControl(stronger_);
-        column = std::max(column, stronger_->sizeHint().width());
-        layout->addWidget(stronger_, 0, Qt::AlignHCenter);
-        notes.push_back(makeNote(localized(keys::strongerProtectionDetail)));
+        // A new document starts in the format the settings choose (the stronger one unless they
+        // say otherwise); a changed password keeps the document's own unless the box is changed.
+        compatible_ = new QCheckBox(localized(keys::compatibleFormat), this);
+        compatible_->setChecked(changing ? !logic_.format.has_value() : !strongFormatForNewFiles());
+        form_->addControl(compatible_);
+        column = std::max(column, compatible_->sizeHint().width());
+        layout->addWidget(compatible_, 0, Qt::AlignHCenter);
+        notes.push_back(makeNote(localized(keys::compatibleFormatDetail)));
         layout->addWidget(notes.back(), 0, Qt::AlignHCenter);
         if (changing) {
             // Nothing on disk changes until then: the old password still opens the file.
@@ -177,9 +177,9 @@ void PasswordViewDocument::submit() {
         return;
     }
     const auto before = form_->takeFields();
-    if (stronger_ != nullptr && !stronger_->isChecked()) {
+    if (compatible_ != nullptr && compatible_->isChecked()) {
         logic_.format.reset();
-    } else if (stronger_ != nullptr && !logic_.format) {
+    } else if (compatible_ != nullptr && !logic_.format) {
         logic_.format = StrongFormat{}; // checked: the document's own cost, or the default
     }
 

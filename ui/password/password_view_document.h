@@ -52,8 +52,9 @@ public:
     // busy sheet stops its work first (a lock).
     void clearFields();
 
-    // Whether the new password makes the document of the stronger format; null when unlocking.
-    QCheckBox* strongerBox() const { return stronger_; }
+    // Whether the new password keeps the document in the original format (version 5), which
+    // every version reads but whose key is quick to guess; null when unlocking.
+    QCheckBox* compatibleBox() const { return compatible_; }
     // What a busy sheet says it is doing ("Unlocking…"), beside a busy indicator.
     QLabel* busyLine() const { return busyText_; }
 
@@ -77,7 +78,7 @@ private:
     void cancelClicked();
 
     PasswordSheetLogic logic_;
-    QCheckBox* stronger_ = nullptr;
+    QCheckBox* compatible_ = nullptr;
     QStackedWidget* statusLine_;
     QWidget* busyRow_;
     QLabel* busyText_;

@@ -1,9 +1,12 @@
 #include "password/password_view_modal.h"
 
+#include "common/background_work.h"
 #include "common/window_texts.h"
 #include "password/password_field.h"
 #include "password/password_presenter.h"
+#include "veilnote/core/secret_stream.h"
 #include "veilnote/core/thread_state.h"
+#include "veilnote/document/regular_file.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +33,7 @@ constexpr int progressTickMs = 100;
 PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QWidget* parent)
     : PasswordDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       logic_(actionEncrypt, path, [this] { accept(); }), files_(new QLabel(this)),
+      formatNote_(new QLabel(localized(keys::originalFormatFile), this)),
       progressBar_(new QProgressBar(this)), progressTimer_(new QTimer(this)) {
     form_ = new PasswordPresenter(this, logic_,
                                   {localized(keys::password),
@@ -52,6 +56,13 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(files_);
+    formatNote_->setWordWrap(true);
+    formatNote_->setAlignment(Qt::AlignHCenter);
+    formatNote_->setVisible(false);
+    layout->addWidget(formatNote_);
+    if (!actionEncrypt) {
+        noteOriginalFormat(path);
+    }
     layout->addWidget(form_->enterLabel(), 0, Qt::AlignHCenter);
     layout->addWidget(enterField(), 0, Qt::AlignHCenter);
     if (confirmField() != nullptr) {
@@ -85,6 +96,26 @@ PasswordViewModal::PasswordViewModal(bool actionEncrypt, const QString& path, QW
     jobThread_->setMaxThreadCount(1);
     job_ = new QFutureWatcher<FileToolOutcome>(this);
     connect(job_, &QFutureWatcher<FileToolOutcome>::finished, this, &PasswordViewModal::finishJob);
+}
+
+// The container's header says its format; read on a worker, as every file another program may
+// have swapped for something slow is. Said once, in the window, before the password is asked.
+void PasswordViewModal::noteOriginalFormat(const QString& path) {
+    startWork(
+        this,
+        [path] {
+            QFile file(path);
+            if (openRegularFile(file, QIODevice::ReadOnly)) {
+                return false;
+            }
+            const QByteArray head = file.read(static_cast<qint64>(containerHeaderBytes));
+            const auto header =
+                describeContainer(reinterpret_cast<const unsigned char*>(head.constData()),
+                                  static_cast<std::size_t>(head.size()));
+            return header && !header->strong && header->version >= oldestReadableVersion &&
+                   header->version < newestReadableVersion;
+        },
+        [this](bool original) { formatNote_->setVisible(original); });
 }
 
 // How far the job is, and about how long the rest takes at the pace so far.

@@ -53,6 +53,8 @@ public:
 
     QProgressBar* progressBar() const { return progressBar_; }
     QLabel* filesLine() const { return files_; }
+    // Shown when the container to decrypt is of the original format, whose key is quick to guess.
+    QLabel* formatNote() const { return formatNote_; }
 
 signals:
     void jobFinished();
@@ -65,9 +67,11 @@ private:
     void finishJob();
     void setWorking(bool working);
     void showProgress();
+    void noteOriginalFormat(const QString& path);
 
     PasswordModalLogic logic_;
     QLabel* files_;
+    QLabel* formatNote_;
     QProgressBar* progressBar_;
     QTimer* progressTimer_;
 

@@ -4,6 +4,7 @@
 #include "application/veilnote_app.h"
 #include "common/editor_settings.h"
 #include "costly_container.h"
+#include "document_window/bars/upgrade_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
 #include "document_window/document_window.h"
@@ -448,15 +449,16 @@ private slots:
         QVERIFY(!settings.store().contains(QStringLiteral("dialogs/documentsFolder")));
     }
 
-    // The stronger format from the settings to the file: a new document starts in it, keeps it
-    // through saving, reopening and locking (one salt while open: saves derive no key), and
-    // Change Password takes it back to the original format.
+    // The stronger format is the default, from the settings to the file: a new document starts
+    // in it, keeps it through saving, reopening and locking (one salt while open: saves derive
+    // no key), and Change Password takes it back to the original format when asked to.
     void theStrongerFormatFollowsTheDocument() {
-        app_->settings().setNewDocumentFormat(6);
+        app_->settings().store().remove(QStringLiteral("security/newDocumentFormat"));
+        QCOMPARE(app_->settings().newDocumentFormat(), 6);
         DocumentWindow* window = app_->newDocument();
         PasswordViewDocument* sheet = sheetOf(window);
-        QVERIFY(sheet != nullptr && sheet->strongerBox() != nullptr);
-        QVERIFY(sheet->strongerBox()->isChecked());
+        QVERIFY(sheet != nullptr && sheet->compatibleBox() != nullptr);
+        QVERIFY(!sheet->compatibleBox()->isChecked());
         QVERIFY(unlock(window, QStringLiteral("pw")));
         window->contentView()->textArea()->insertPlainText(QStringLiteral("strong text"));
         prompts_.savePath = path(QStringLiteral("strong.vnote"));
@@ -479,9 +481,9 @@ private slots:
 
         window->changePassword();
         sheet = sheetOf(window);
-        QVERIFY(sheet != nullptr && sheet->strongerBox() != nullptr);
-        QVERIFY(sheet->strongerBox()->isChecked()); // the document's own format
-        sheet->strongerBox()->setChecked(false);
+        QVERIFY(sheet != nullptr && sheet->compatibleBox() != nullptr);
+        QVERIFY(!sheet->compatibleBox()->isChecked()); // the document's own format
+        sheet->compatibleBox()->setChecked(true);
         QVERIFY(unlock(window, QStringLiteral("new")));
         QVERIFY(window->save());
         VeilnoteDocument back = readDocument(path(QStringLiteral("strong.vnote")));
@@ -489,10 +491,64 @@ private slots:
         back.decrypt(QStringLiteral("new"));
         QCOMPARE(back.plain, QStringLiteral("strong text, edited"));
 
-        // The setting back to the original: the box starts unchecked.
+        // The setting back to the original: the box starts checked, and stays so for a document
+        // of that format whose password changes.
         app_->settings().setNewDocumentFormat(5);
         DocumentWindow* plain = app_->newDocument();
-        QVERIFY(sheetOf(plain) != nullptr && !sheetOf(plain)->strongerBox()->isChecked());
+        QVERIFY(sheetOf(plain) != nullptr && sheetOf(plain)->compatibleBox()->isChecked());
+        QVERIFY(unlock(plain, QStringLiteral("pw")));
+        plain->changePassword();
+        QVERIFY(sheetOf(plain) != nullptr && sheetOf(plain)->compatibleBox()->isChecked());
+    }
+
+    // A document of the original format is offered the stronger one once it is open: Upgrade
+    // derives the key and the next save writes format 6 (the bar says so until then; nothing on
+    // disk changes before); Not Now is remembered for that document, and only for it. A lock
+    // while the key is derived drops it, and the offer comes back with the unlock.
+    void anOriginalFormatDocumentIsOfferedItsUpgrade() {
+        DocumentWindow* window = openUnlocked(QStringLiteral("old.vnote"), "text", "pw");
+        QVERIFY(window != nullptr);
+        UpgradeBar* bar = window->upgradeBar();
+        QTRY_VERIFY(bar->isOffering());
+        QCOMPARE(bar->message()->text(), QStringLiteral("original format document"));
+        QVERIFY(!window->isWindowModified());
+
+        QTest::mouseClick(bar->upgradeButton(), Qt::LeftButton);
+        QCOMPARE(bar->message()->text(), QStringLiteral("upgrading format"));
+        app_->lockAll();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        waitForAllWork();
+        QTRY_VERIFY(bar->isOffering()); // the key derived before the lock was dropped
+        QVERIFY(!window->isWindowModified());
+
+        QTest::mouseClick(bar->upgradeButton(), Qt::LeftButton);
+        QTRY_COMPARE(bar->message()->text(), QStringLiteral("format 6 at next save"));
+        QVERIFY(window->isWindowModified());
+        const QString file = path(QStringLiteral("old.vnote"));
+        QCOMPARE(readRegularFile(file).at(0), char{5});
+        QVERIFY(window->save());
+        QCOMPARE(readRegularFile(file).at(0), char{6});
+        QVERIFY(!bar->isVisible());
+        QVERIFY(window->close());
+        DocumentWindow* reopened = app_->openFile(file);
+        QVERIFY(reopened != nullptr && unlock(reopened, QStringLiteral("pw")));
+        QCOMPARE(reopened->contentView()->plain(), QStringLiteral("text"));
+        QCoreApplication::processEvents();
+        QVERIFY(!reopened->upgradeBar()->isVisible());
+
+        DocumentWindow* declined = openUnlocked(QStringLiteral("kept.vnote"), "text", "pw");
+        QTRY_VERIFY(declined->upgradeBar()->isOffering());
+        QTest::mouseClick(declined->upgradeBar()->notNowButton(), Qt::LeftButton);
+        QVERIFY(!declined->upgradeBar()->isVisible());
+        QVERIFY(declined->close());
+        DocumentWindow* again = app_->openFile(path(QStringLiteral("kept.vnote")));
+        QVERIFY(again != nullptr && unlock(again, QStringLiteral("pw")));
+        QCoreApplication::processEvents();
+        QVERIFY(!again->upgradeBar()->isVisible());
+        QCOMPARE(readRegularFile(path(QStringLiteral("kept.vnote"))).at(0), char{5});
+        DocumentWindow* other = openUnlocked(QStringLiteral("other.vnote"), "text", "pw");
+        QTRY_VERIFY(other->upgradeBar()->isOffering());
     }
 
     void aChangedPasswordIsTheOnlyOneThatOpensTheFile() {

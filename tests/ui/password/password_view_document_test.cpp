@@ -141,7 +141,7 @@ private slots:
             QList<QWidget*> chain;
             if (isNew) {
                 chain.append(sheet->confirmField());
-                chain.append(sheet->strongerBox());
+                chain.append(sheet->compatibleBox());
             }
             chain << sheet->cancelButton() << sheet->submitButton() << sheet->enterField();
             for (QWidget* expected : chain) {
@@ -251,6 +251,8 @@ private slots:
         QVERIFY(scene->sheet->confirmField() != nullptr);
         QCOMPARE(scene->sheet->submitButton()->text(), QStringLiteral("set"));
         QCOMPARE(scene->sheet->confirmField()->placeholderText(), QStringLiteral("repeat"));
+        // Without settings, as with them unless they say otherwise: the stronger format.
+        QVERIFY(!scene->sheet->compatibleBox()->isChecked());
     }
 
     void newDocument_data() {
@@ -291,7 +293,8 @@ private slots:
         QCOMPARE(scene->unlocked, succeeds);
         if (succeeds) {
             QTRY_COMPARE(finished.count(), 1);
-            QCOMPARE(scene->window->document().password, password);
+            QCOMPARE(scene->window->document().passwordText(), password);
+            QVERIFY(scene->window->document().format().has_value()); // format 6
             QCOMPARE(scene->sheet->result(), int(QDialog::Accepted));
             QApplication::processEvents();
             QCOMPARE(scene->window->cleared, 0); // setting a password never clears the mark
@@ -383,7 +386,7 @@ private slots:
         QTest::keyClicks(sheet->enterField(), QStringLiteral("pw"));
         if (isNew) {
             QTest::keyClicks(sheet->confirmField(), QStringLiteral("pw"));
-            sheet->strongerBox()->setChecked(true); // a key to derive
+            QVERIFY(!sheet->compatibleBox()->isChecked()); // the default: a key to derive
         }
         QSignalSpy finished(sheet, &QDialog::finished);
         QTest::keyClick(sheet->enterField(), Qt::Key_Return);
@@ -474,10 +477,10 @@ private slots:
 
         sheet->enterField()->setText(QStringLiteral("same"));
         sheet->confirmField()->setText(QStringLiteral("same"));
-        sheet->strongerBox()->setChecked(false);
-        sheet->strongerBox()->setFocus(Qt::TabFocusReason);
+        sheet->compatibleBox()->setChecked(true);
+        sheet->compatibleBox()->setFocus(Qt::TabFocusReason);
         QSignalSpy finished(sheet, &QDialog::finished);
-        QTest::keyClick(sheet->strongerBox(), Qt::Key_Return);
+        QTest::keyClick(sheet->compatibleBox(), Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(scene->unlocked);
     }

@@ -1,4 +1,5 @@
 // The file tool's password window, driven like a user would.
+#include "common/background_work.h"
 #include "common/editor_settings.h"
 #include "password/password_view_modal.h"
 #include "scripted_prompts.h"
@@ -272,8 +273,8 @@ private slots:
         QCOMPARE(prompts.replaceQuestions.size(), 2);
     }
 
-    // The Tools menu encrypts in the format the settings choose for new files; decrypting reads
-    // either.
+    // The Tools menu encrypts in the format the settings choose for new files, the stronger one
+    // unless they say otherwise; decrypting reads either.
     void encryptsInTheFormatTheSettingsChoose() {
         EditorSettings settings(
             std::make_unique<QSettings>(path("settings.ini"), QSettings::IniFormat));
@@ -281,8 +282,12 @@ private slots:
         struct Unregister {
             ~Unregister() { setFileDialogSettings(nullptr); }
         } unregister;
-        for (const int format : {6, 5}) {
-            settings.setNewDocumentFormat(format);
+        for (const int format : {0, 6, 5}) {
+            if (format == 0) {
+                settings.store().remove(QStringLiteral("security/newDocumentFormat"));
+            } else {
+                settings.setNewDocumentFormat(format);
+            }
             put("notes.txt", "my notes");
             QTimer::singleShot(0, this, [this] {
                 auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
@@ -292,7 +297,7 @@ private slots:
             });
             QCOMPARE(showPasswordWindow(true, path("notes.txt")),
                      std::optional(path("notes.txt.sdat")));
-            QCOMPARE(read("notes.txt.sdat").at(0), char(format));
+            QCOMPARE(read("notes.txt.sdat").at(0), char(format == 5 ? 5 : 6)); // 6 unless set
             QFile::remove(path("notes.txt"));
             auto decrypt = showWindow(false, path("notes.txt.sdat"));
             enter(*decrypt, "pw", {});
@@ -301,6 +306,28 @@ private slots:
             QCOMPARE(read("notes.txt"), QByteArray("my notes"));
             QFile::remove(path("notes.txt.sdat"));
         }
+    }
+
+    // Decrypting a container of the original format, the window says once that its key is
+    // quick to guess; of the stronger format, or encrypting, it says nothing of the kind.
+    void theOriginalFormatIsSaidToBeQuickToGuess() {
+        put("notes.txt", "my notes");
+        for (const bool strong : {false, true}) {
+            const QString container = path(strong ? "strong.sdat" : "original.sdat");
+            QVERIFY(encryptFileTo(path("notes.txt"), container, "pw", nullptr,
+                                  os::ExistingOutput::replace,
+                                  strong ? std::optional(StrongFormat{}) : std::nullopt)
+                        .succeeded());
+            auto decrypt = showWindow(false, container);
+            waitForAllWork();
+            QCoreApplication::processEvents();
+            QCOMPARE(decrypt->formatNote()->isVisible(), !strong);
+            QCOMPARE(decrypt->formatNote()->text(), QStringLiteral("original format file"));
+        }
+        auto encrypt = showWindow(true, path("notes.txt"));
+        waitForAllWork();
+        QCoreApplication::processEvents();
+        QVERIFY(!encrypt->formatNote()->isVisible());
     }
 
     void namesTheFileAndWhereTheResultGoes() {

@@ -1,16 +1,13 @@
 // The bar above a document's text that says its file was changed (or removed) by another
-// program, as the desktop's other editors do: Reload takes in what is on disk now, Keep Mine
-// keeps the window's text (a save then writes it over the file without asking again).
+// program: Reload takes in what is on disk now, Keep Mine keeps the window's text (a save then
+// writes it over the file without asking again).
 #pragma once
 
-#include <QFrame>
-
-class QLabel;
-class QPushButton;
+#include "document_window/bars/notice_bar.h"
 
 namespace veilnote {
 
-class ChangedOnDiskBar final : public QFrame {
+class ChangedOnDiskBar final : public NoticeBar {
     Q_OBJECT
 
 public:
@@ -23,14 +20,12 @@ public:
 
     QPushButton* reloadButton() const { return reload_; }
     QPushButton* keepMineButton() const { return keepMine_; }
-    QLabel* message() const { return message_; }
 
 signals:
     void reloadChosen();
     void keepMineChosen();
 
 private:
-    QLabel* message_;
     QPushButton* reload_;
     QPushButton* keepMine_;
 };
