@@ -35,8 +35,12 @@ FileFault fromWalk(const walk::Error& error) {
     return FileFault::fromErrno(error.code);
 }
 
-// Permissions for a new file: what open(2) would give with mode 0666 under the umask. Read
-// from /proc rather than set and restored with umask(2), which would race with other threads.
+// Permissions for a new file: the owner's alone, 0600, whoever else the umask would let read
+// (a document, a container or a decrypted file is nobody else's business, and 0644 under the
+// usual 022 would show every user of the machine what is in a decrypted file). Never more than
+// the umask allows: one that takes the owner's own read or write bit away (0277, 0477) has it
+// taken away here too. Read from /proc rather than set and restored with umask(2), which would
+// race with other threads.
 unsigned newFileMode() {
     unsigned mask = 022;
     if (FILE* status = std::fopen("/proc/self/status", "re")) {
@@ -48,7 +52,7 @@ unsigned newFileMode() {
         }
         std::fclose(status);
     }
-    return 0666u & ~mask;
+    return 0600u & ~mask;
 }
 
 std::string randomSuffix() {
@@ -129,7 +133,7 @@ FileFault OutputFile::resolve() {
                 // swapped meanwhile): nothing is created there.
                 return FileFault{FileFault::danglingLink, 0};
             }
-            finalMode_ = newFileMode() & (readers_ == Readers::ownerOnly ? 0600u : 0666u);
+            finalMode_ = newFileMode();
             return {};
         }
         if (S_ISLNK(entry.st_mode)) {
@@ -271,8 +275,8 @@ FileFault OutputFile::commit() {
 
 // A replaced file stays its owner's where the writer may give it to them (root saving alice's
 // document, or alice her own): then it keeps its permissions. Otherwise it is the writer's now,
-// and gets the writer's usual permissions, not those someone else chose for their own file.
-// Special bits are never passed on: a file written here is no program of anyone's.
+// and gets those of a new file, not those someone else chose for their own file. Special bits
+// are never passed on: a file written here is no program of anyone's.
 void OutputFile::keepOwner() {
     if (!replacesFile_) {
         return;

@@ -2,6 +2,7 @@
 // attacker or an unlucky user would use it.
 #include "costly_container.h"
 #include "qt_containers.h"
+#include "scoped_umask.h"
 #include "veilnote/document/document_file.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,12 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+    mode_t modeOf(const QString& name) const {
+        struct stat st {};
+        return ::stat(QFile::encodeName(dir_.filePath(name)).constData(), &st) == 0
+                   ? st.st_mode & 07777
+                   : 0;
+    }
 
     // A failed run: its exit status, its message, and the folder as it was.
     void expectRefused(const char* name, const CliRun& r, int exitCode, const char* message,
@@ -111,6 +118,39 @@ TEST_F(Cli, EncryptAndDecryptBesideTheFile) {
     r = withPassword("s3cret", {"--force", "decrypt", "notes.txt.sdat"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(read("notes.txt"), "line one\nline two\n");
+}
+
+// A container or a decrypted file the tool creates is the owner's alone, even under a umask that
+// would let everyone read it (the tool inherits the test's); one it replaces with --force keeps
+// the permissions it had.
+TEST_F(Cli, NewOutputsAreTheOwnersAloneAndReplacedOnesKeepTheirPermissions) {
+    put("notes.txt", "line one\n");
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask == 022 ? "umask 022" : "umask 077");
+        QFile::remove(dir_.filePath("notes.txt.sdat"));
+        QFile::remove(dir_.filePath("back.txt"));
+        const test::ScopedUmask umask(mask);
+        for (const QStringList& arguments :
+             {QStringList{"encrypt", "notes.txt"},
+              QStringList{"decrypt", "notes.txt.sdat", "-o", "back.txt"}}) {
+            const CliRun r = withPassword("pw", arguments);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
+        EXPECT_EQ(modeOf("notes.txt.sdat"), 0600u);
+        EXPECT_EQ(modeOf("back.txt"), 0600u);
+        EXPECT_EQ(read("back.txt"), "line one\n");
+
+        ASSERT_EQ(::chmod(QFile::encodeName(dir_.filePath("notes.txt.sdat")).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir_.filePath("back.txt")).constData(), 0644), 0);
+        for (const QStringList& arguments :
+             {QStringList{"--force", "encrypt", "notes.txt"},
+              QStringList{"--force", "decrypt", "notes.txt.sdat", "-o", "back.txt"}}) {
+            const CliRun r = withPassword("pw", arguments);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
+        EXPECT_EQ(modeOf("notes.txt.sdat"), 0640u);
+        EXPECT_EQ(modeOf("back.txt"), 0644u);
+    }
 }
 
 TEST_F(Cli, ZeroByteFileAndOtherOutput) {
@@ -634,7 +674,8 @@ TEST_F(Cli, AnyEndingSignalLeavesNoPlaintextWhereTemporariesHaveNames) {
 }
 
 // Root decrypting over another user's file (--force) does not hand the plaintext to them, nor
-// leave it readable as they chose: it becomes root's, with root's umask.
+// leave it readable as they chose: it becomes root's alone, as a new file would, even under a
+// umask that would let everyone read it.
 TEST_F(Cli, PlaintextWrittenOverAnotherUsersFileBecomesTheWriters) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to act on another user's file";
@@ -645,9 +686,10 @@ TEST_F(Cli, PlaintextWrittenOverAnotherUsersFileBecomesTheWriters) {
     const QByteArray out = QFile::encodeName(dir_.filePath("out"));
     ASSERT_EQ(::chown(out.constData(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(out.constData(), 06777), 0);
-    const mode_t mask = ::umask(077);
-    const CliRun r = withPassword("pw", {"--force", "-o", "out", "decrypt", "small.sdat"});
-    ::umask(mask);
+    const CliRun r = [&] {
+        const test::ScopedUmask umask(022);
+        return withPassword("pw", {"--force", "-o", "out", "decrypt", "small.sdat"});
+    }();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(out.constData(), &st), 0);

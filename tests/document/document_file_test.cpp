@@ -1,6 +1,8 @@
 // Reading documents from disk and writing them back all or nothing.
 #include "veilnote/document/document_file.h"
 
+#include "scoped_umask.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +22,10 @@ protected:
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    mode_t modeOf(const char* name) const {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
     QTemporaryDir dir_;
 };
@@ -88,6 +94,29 @@ TEST_F(DocumentFiles, WritingReplacesTheFileWhole) {
     EXPECT_EQ(reopened.plain, "saved text");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"note.vnote"})
         << "no temporary file is left behind";
+}
+
+// A document saved for the first time is the owner's alone, even under a umask that would let
+// everyone read it; one saved over keeps the permissions it had, shared with a group or not.
+TEST_F(DocumentFiles, ANewDocumentIsTheOwnersAloneAndAReplacedOneKeepsItsPermissions) {
+    VeilnoteDocument document;
+    document.setPassword("pw");
+    document.plain = "saved text";
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask == 022 ? "umask 022" : "umask 077");
+        QFile::remove(path("new.vnote"));
+        put("shared.vnote", "old");
+        put("public.vnote", "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path("shared.vnote")).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path("public.vnote")).constData(), 0644), 0);
+        const test::ScopedUmask umask(mask);
+        for (const char* name : {"new.vnote", "shared.vnote", "public.vnote"}) {
+            writeDocument(path(name), document);
+        }
+        EXPECT_EQ(modeOf("new.vnote"), 0600u);
+        EXPECT_EQ(modeOf("shared.vnote"), 0640u);
+        EXPECT_EQ(modeOf("public.vnote"), 0644u);
+    }
 }
 
 TEST_F(DocumentFiles, FailedWriteLeavesNothingBehind) {

@@ -3,6 +3,8 @@
 // user is never restored into a window.
 #include "veilnote/document/recovery_store.h"
 
+#include "scoped_umask.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -50,6 +52,31 @@ TEST_F(RecoveryCopies, TheUsersOwnAreOfferedAndAnotherOneGoesBeside) {
     store().write(beside, second);
     EXPECT_EQ(store().copiesFor(document()).size(), 2);
     EXPECT_TRUE(store().copiesFor(dir_.filePath(QStringLiteral("other.vnote"))).isEmpty());
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(name(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A copy holds what was typed and not saved: it is the owner's alone under any umask, and one
+// written over a copy that others could read is the owner's alone again.
+TEST_F(RecoveryCopies, CopiesAreTheOwnersAloneWhateverTheUmask) {
+    VeilnoteDocument unsaved;
+    unsaved.setPassword(QStringLiteral("pw"));
+    unsaved.plain = QStringLiteral("unsaved");
+    const QString copy = store().copyFor(document());
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask == 022 ? "umask 022" : "umask 077");
+        QFile::remove(copy);
+        const test::ScopedUmask umask(mask);
+        store().write(copy, unsaved);
+        EXPECT_EQ(modeOf(copy), 0600u);
+        ASSERT_EQ(::chmod(name(copy).constData(), 0644), 0);
+        store().write(copy, unsaved);
+        EXPECT_EQ(modeOf(copy), 0600u);
+    }
+    EXPECT_EQ(store().copiesFor(document()), QStringList{copy});
 }
 
 // What another user could have put there is never offered.

@@ -1,5 +1,6 @@
 // Encrypting files into containers beside them and back, streaming through temporary files.
 #include "raw_container.h"
+#include "scoped_umask.h"
 #include "veilnote/core/secret_buffer.h"
 #include "veilnote/file_tool/file_tool.h"
 
@@ -32,6 +33,13 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+    mode_t modeOf(const QString& name) const {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    void setMode(const QString& name, mode_t mode) const {
+        ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), mode), 0);
+    }
 
     QTemporaryDir dir_;
 };
@@ -88,6 +96,30 @@ TEST_F(FileTool, DecryptingReplacesAnExistingFile) {
     put("notes.txt", "changed since");
     ASSERT_TRUE(decryptFileTo(path("notes.txt.sdat"), path("notes.txt"), "pw").succeeded());
     EXPECT_EQ(read("notes.txt"), "the original");
+}
+
+// A container or a decrypted file the tool creates is the owner's alone, even under a umask
+// that would let everyone read it; one it replaces keeps the permissions it had.
+TEST_F(FileTool, NewOutputsAreTheOwnersAloneAndReplacedOnesKeepTheirPermissions) {
+    put("notes.txt", "some notes");
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(mask == 022 ? "umask 022" : "umask 077");
+        QFile::remove(path("notes.txt.sdat"));
+        QFile::remove(path("back.txt"));
+        const test::ScopedUmask umask(mask);
+        ASSERT_TRUE(encryptFileTo(path("notes.txt"), path("notes.txt.sdat"), "pw").succeeded());
+        ASSERT_TRUE(decryptFileTo(path("notes.txt.sdat"), path("back.txt"), "pw").succeeded());
+        EXPECT_EQ(modeOf("notes.txt.sdat"), 0600u);
+        EXPECT_EQ(modeOf("back.txt"), 0600u);
+        EXPECT_EQ(read("back.txt"), "some notes");
+
+        setMode("notes.txt.sdat", 0640);
+        setMode("back.txt", 0644);
+        ASSERT_TRUE(encryptFileTo(path("notes.txt"), path("notes.txt.sdat"), "pw").succeeded());
+        ASSERT_TRUE(decryptFileTo(path("notes.txt.sdat"), path("back.txt"), "pw").succeeded());
+        EXPECT_EQ(modeOf("notes.txt.sdat"), 0640u);
+        EXPECT_EQ(modeOf("back.txt"), 0644u);
+    }
 }
 
 TEST_F(FileTool, FailuresWriteNothingAndKeepTheOldOutput) {

@@ -1,5 +1,6 @@
 // Output files on a file system without unnamed temporary files (O_TMPFILE) or without atomic
 // no-replace renames: openat and renameat2 are interposed to fail as such a file system does.
+#include "scoped_umask.h"
 #include "scratch_folder.h"
 #include "veilnote/os/output_file.h"
 
@@ -75,13 +76,24 @@ TEST_P(NamedTemporaryFiles, KeepingStillRefusesAFileThatAppeared) {
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
 
-TEST_P(NamedTemporaryFiles, NewAndReplacedFilesArrive) {
+mode_t modeOf(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Under the usual umask, which would let everyone read: the new file is the owner's alone, the
+// replaced one keeps what it had.
+TEST_P(NamedTemporaryFiles, NewAndReplacedFilesArriveWithTheirPermissions) {
+    const test::ScopedUmask umask(022);
     const std::string first = "first";
     ASSERT_FALSE(writeWholeFile(path("out"), first.data(), first.size(), ExistingOutput::keep));
+    EXPECT_EQ(modeOf(path("out")), 0600u);
+    ASSERT_EQ(::chmod(path("out").c_str(), 0644), 0);
     const std::string second = "second";
     ASSERT_FALSE(
         writeWholeFile(path("out"), second.data(), second.size(), ExistingOutput::replace));
     EXPECT_EQ(read("out"), "second");
+    EXPECT_EQ(modeOf(path("out")), 0644u);
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
 

@@ -1,11 +1,14 @@
 // Output files against hostile and unlucky paths: links planted by other users, links to
-// nowhere, files that appear while the output is written, devices, folders.
+// nowhere, files that appear while the output is written, devices, folders; and whom what they
+// write belongs to.
+#include "scoped_umask.h"
 #include "scratch_folder.h"
 #include "veilnote/os/output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -60,8 +63,8 @@ int asOtherUser(mode_t umask, const std::function<int()>& work) {
 
 FileFault write(const std::string& path, const std::string& text,
                 ExistingOutput existing = ExistingOutput::replace,
-                Contents contents = Contents::ciphertext) {
-    OutputFile output(path, existing, Readers::usual, contents);
+                Contents contents = Contents::ciphertext, Readers readers = Readers::usual) {
+    OutputFile output(path, existing, readers, contents);
     if (FileFault error = output.open()) {
         return error;
     }
@@ -71,26 +74,85 @@ FileFault write(const std::string& path, const std::string& text,
     return output.commit();
 }
 
-TEST_F(OutputFiles, NewFileAppearsWholeWithTheUsualPermissions) {
-    const mode_t mask = ::umask(027);
-    const FileFault error = write(path("out"), "contents", ExistingOutput::keep);
-    ::umask(mask);
-    ASSERT_FALSE(error) << error.message();
-    EXPECT_EQ(read("out"), "contents");
-    EXPECT_EQ(modeOf(path("out")), 0640u);
-    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode));
+    return text;
 }
 
-TEST_F(OutputFiles, ReplacingKeepsTheOldPermissionsAndKeepingRefuses) {
-    put("out", "old", 0604);
-    ASSERT_FALSE(write(path("out"), "new"));
-    EXPECT_EQ(read("out"), "new");
-    EXPECT_EQ(modeOf(path("out")), 0604u);
+std::string ownerOnlyOr(Readers readers) {
+    return readers == Readers::ownerOnly ? ", owner only" : ", usual readers";
+}
 
+// A new file is the owner's alone, whatever the umask would let others have; a umask that takes
+// the owner's own bits away is honoured. Private outputs (the editor's recovery copies) are no
+// different there. (A file its owner may not read is read here as root.)
+TEST_F(OutputFiles, NewFilesAppearWholeAndTheOwnersAlone) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {
+        {022, 0600}, {077, 0600}, {027, 0600}, {0, 0600}, {0277, 0400}, {0477, 0200},
+    };
+    for (const auto& c : cases) {
+        for (const auto readers : {Readers::usual, Readers::ownerOnly}) {
+            for (const auto existing : {ExistingOutput::keep, ExistingOutput::replace}) {
+                const FileFault error = [&] {
+                    const test::ScopedUmask umask(c.umask);
+                    return write(path("out"), "contents", existing, Contents::ciphertext, readers);
+                }();
+                SCOPED_TRACE("umask " + octal(c.umask) + ownerOnlyOr(readers) +
+                             (existing == ExistingOutput::replace ? ", replacing" : ", keeping"));
+                ASSERT_FALSE(error) << error.message();
+                if ((c.mode & 0400) != 0 || root()) {
+                    EXPECT_EQ(read("out"), "contents");
+                }
+                EXPECT_EQ(modeOf(path("out")), c.mode);
+                EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+                ASSERT_EQ(::unlink(path("out").c_str()), 0);
+            }
+        }
+    }
+}
+
+// A replaced file keeps the permissions it had, whatever the umask; a private output never
+// keeps more than 0600 of them.
+TEST_F(OutputFiles, ReplacedFilesKeepTheirPermissionsUnlessPrivate) {
+    const struct {
+        mode_t mode;
+        mode_t usual;
+        mode_t ownerOnly;
+    } cases[] = {
+        {0640, 0640, 0600}, {0644, 0644, 0600}, {0604, 0604, 0600},
+        {0664, 0664, 0600}, {0600, 0600, 0600}, {0700, 0700, 0600},
+    };
+    for (const auto& c : cases) {
+        for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+            for (const auto readers : {Readers::usual, Readers::ownerOnly}) {
+                put("out", "old", c.mode);
+                const FileFault error = [&] {
+                    const test::ScopedUmask umask(mask);
+                    return write(path("out"), "new", ExistingOutput::replace, Contents::ciphertext,
+                                 readers);
+                }();
+                SCOPED_TRACE(octal(c.mode) + " under the umask " + octal(mask) +
+                             ownerOnlyOr(readers));
+                ASSERT_FALSE(error) << error.message();
+                EXPECT_EQ(read("out"), "new");
+                EXPECT_EQ(modeOf(path("out")),
+                          readers == Readers::ownerOnly ? c.ownerOnly : c.usual);
+            }
+        }
+    }
+}
+
+TEST_F(OutputFiles, KeepingRefusesAnExistingFile) {
+    put("out", "old", 0604);
     const FileFault error = write(path("out"), "newer", ExistingOutput::keep);
     EXPECT_EQ(error.kind, FileFault::exists);
     EXPECT_EQ(error.message(), "File exists");
-    EXPECT_EQ(read("out"), "new");
+    EXPECT_EQ(read("out"), "old");
+    EXPECT_EQ(modeOf(path("out")), 0604u);
     EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
 
@@ -189,22 +251,6 @@ TEST_F(OutputFiles, ALinkPlantedMeanwhileIsReplacedNotWrittenThrough) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-// Private outputs (the editor's recovery copies) are the owner's alone, whatever the umask or
-// the file they replace allowed.
-TEST_F(OutputFiles, OwnerOnlyOutputsStayPrivate) {
-    const mode_t mask = ::umask(0);
-    const FileFault created =
-        writeWholeFile(path("new"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
-    put("old", "old", 0664);
-    const FileFault replaced =
-        writeWholeFile(path("old"), "x", 1, ExistingOutput::replace, Readers::ownerOnly);
-    ::umask(mask);
-    ASSERT_FALSE(created) << created.message();
-    ASSERT_FALSE(replaced) << replaced.message();
-    EXPECT_EQ(modeOf(path("new")), 0600u);
-    EXPECT_EQ(modeOf(path("old")), 0600u);
-}
-
 TEST_F(OutputFiles, WhileWritingNothingIsVisibleAndNobodyElseCanRead) {
     put("out", "old", 0644);
     OutputFile output(path("out"), ExistingOutput::replace);
@@ -288,11 +334,11 @@ TEST_F(OutputFiles, AFolderSwappedMeanwhileDoesNotRedirectTheOutput) {
 }
 
 // A replaced file keeps its owner and group where the writer may set them (root saving alice's
-// document), and then its permissions; else it becomes the writer's, with the writer's usual
-// permissions. No special bit is ever passed on.
-// Ciphertext over a file keeps its owner where the writer may (root saving alice's document);
-// plaintext becomes the writer's unless the file was theirs. Writers have the umask 077.
-TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
+// document), and then its permissions; else it becomes the writer's, 0600 as a new file. No
+// special bit is ever passed on. Ciphertext over a file keeps its owner where the writer may;
+// plaintext becomes the writer's unless the file was theirs. Writers have the usual umask 022,
+// which would let everyone read a file of the umask's mode.
+TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrBecomesTheWritersAlone) {
     if (!root()) {
         GTEST_SKIP() << "needs root to give files to another user";
     }
@@ -374,12 +420,13 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsOwnerOrGetsTheWritersPermissions) {
             return write(out, "new", ExistingOutput::replace, contents) ? 1 : 0;
         };
         if (c.writerIsRoot) {
-            const mode_t mask = ::umask(077);
-            const int failed = writeIt();
-            ::umask(mask);
+            const int failed = [&] {
+                const test::ScopedUmask umask(022);
+                return writeIt();
+            }();
             ASSERT_EQ(failed, 0) << c.name;
         } else {
-            ASSERT_EQ(asOtherUser(077, writeIt), 0) << c.name;
+            ASSERT_EQ(asOtherUser(022, writeIt), 0) << c.name;
         }
         EXPECT_EQ(read("out"), "new") << c.name;
         EXPECT_EQ(ownerOf(out), c.ownerAfter) << c.name;

@@ -55,7 +55,8 @@ QByteArray readRegularFile(const QString& path, qint64 limit = -1);
 // Replaces the file at path with bytes, all or nothing: on any failure the previous file, if
 // there was one, stays untouched and no partial file is left. A symbolic link leads to its
 // target only when it is the user's own (or root's); see os/output_file.h.
-// `ownerOnly` files are readable by their owner alone (0600), whatever the umask.
+// A new file is its owner's alone (0600) and a replaced one keeps its permissions; an
+// `ownerOnly` file is never left more than 0600, whatever the file it replaces allowed.
 void writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 // The counterparts of the platform's document reading and writing.

@@ -9,10 +9,12 @@
 //     meanwhile cannot redirect the output;
 //   - unless replacing is allowed, the output is put in place only if nothing is at the path at
 //     that moment, so a file that appeared meanwhile is left alone;
+//   - a new file is its owner's alone: 0600, whatever the umask lets others have, and less only
+//     if the umask takes the owner's own read or write bit away;
 //   - a replaced file keeps its owner and group where the writer may set them, and then its
-//     permissions; otherwise it becomes the writer's, with the writer's usual permissions. Set-
-//     user-ID, set-group-ID and sticky bits are never passed on. Plaintext is never handed to
-//     another user that way: written over a file someone else owns, it becomes the writer's;
+//     permissions; otherwise it becomes the writer's, 0600 as a new file. Set-user-ID,
+//     set-group-ID and sticky bits are never passed on. Plaintext is never handed to another
+//     user that way: written over a file someone else owns, it becomes the writer's;
 //   - a device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced, and only
 //     if what was opened is the very device or pipe that was looked at.
 // Plain POSIX: no Qt, no exceptions.
@@ -32,10 +34,10 @@ enum class ExistingOutput {
     replace, // an existing regular file is replaced whole
 };
 
-// Who may read a new (or replacing) file besides its owner.
+// Who may read a replacing file besides its owner. A new file is 0600 either way.
 enum class Readers {
-    usual,     // as the umask says, or as the replaced file had it
-    ownerOnly, // never more than 0600, whatever the umask or the replaced file said
+    usual,     // as the replaced file had it
+    ownerOnly, // nobody: never more than 0600, whatever the replaced file said
 };
 
 // What the output holds, which decides whose a replaced file becomes.
@@ -58,8 +60,8 @@ public:
     // A device or a pipe: the bytes go straight to it, and commit only ends the writing.
     bool writesInPlace() const { return inPlace_; }
 
-    // Puts the complete file in place: its permissions (those of the file it replaces, or the
-    // usual ones for a new file), on disk, then under its name.
+    // Puts the complete file in place: its permissions (those of the file it replaces, or 0600
+    // for a new file), on disk, then under its name.
     FileFault commit();
     // Throws the written bytes away; a file that was at the path stays as it was.
     void discard();
