@@ -743,7 +743,7 @@ TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     writeDocument(dir_.filePath("note.vnote"), document);
     const QByteArray path = QFile::encodeName(dir_.filePath("note.vnote"));
     ASSERT_EQ(::chown(path.constData(), 1234, 1234), 0);
-    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
     ASSERT_EQ(
         run({"--password-fd", "0", "--new-password-fd", "0", "passwd", "note.vnote"}, "old\nnew\n")
             .exitCode,
@@ -752,7 +752,7 @@ TEST_F(Cli, PasswdKeepsTheDocumentsOwner) {
     ASSERT_EQ(::stat(path.constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 1234u);
     EXPECT_EQ(st.st_gid, 1234u);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(withPassword("new", {"show", "note.vnote"}).out, "alice's");
 }
 
