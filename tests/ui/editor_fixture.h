@@ -69,7 +69,8 @@ protected:
     }
 
     // Fills the window's sheet with the password (twice where it asks twice) and submits it;
-    // true once the sheet went away and what that queued (the clean marker) has run.
+    // true once the sheet went away and what that queued (the clean marker) has run, and the
+    // window has taken the keyboard back (as it does for its user, soon after).
     static bool unlock(DocumentWindow* window, const QString& password) {
         PasswordViewDocument* sheet = sheetOf(window);
         if (sheet == nullptr || !QTest::qWaitFor([&] { return sheet->isVisible(); })) {
@@ -83,6 +84,9 @@ protected:
         const bool gone =
             QTest::qWaitFor([&] { return window->contentView()->passwordSheet() == nullptr; });
         QCoreApplication::sendPostedEvents();
+        if (gone) {
+            (void)QTest::qWaitFor([&] { return window->isActiveWindow(); }, 1000);
+        }
         return gone;
     }
 

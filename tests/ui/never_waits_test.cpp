@@ -13,14 +13,24 @@
 #include "veilnote/document/document_file.h"
 #include "window_helpers.h"
 
+#include "common/window_texts.h"
+#include "x_keyboard.h"
+
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace veilnote;
 using test::sheetOf;
@@ -57,6 +67,18 @@ class NeverWaitsTest : public QObject, test::EditorFixture {
         }
         sheet->enterField()->setFocus();
         return sheet;
+    }
+
+    // A menu action of the window, by its text.
+    static QAction* actionNamed(DocumentWindow* window, const QString& text) {
+        for (QAction* menu : window->menuBar()->actions()) {
+            for (QAction* action : menu->menu()->actions()) {
+                if (action->text() == text) {
+                    return action;
+                }
+            }
+        }
+        return nullptr;
     }
 
     static bool showsLocked(DocumentWindow* window) {
@@ -222,6 +244,119 @@ private slots:
         DocumentWindow* window = app_->openFile(planted.fileName());
         QVERIFY(window != nullptr);
         QCOMPARE(prompts_.costQuestions.size(), 2);
+    }
+
+    // The screen locks while the cost question is up, and the document is the only one: the
+    // editor stays, the document locked behind it, and File → Unlock… asks again.
+    void aLockDuringTheCostQuestionLeavesTheDocumentLocked() {
+        const QByteArray hostile = test::mostCostlyContainer();
+        QFile planted(path(QStringLiteral("hostile.vnote")));
+        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(hostile) == hostile.size());
+        planted.close();
+        prompts_.whileAsking = [this] {
+            app_->lockAll();
+        };
+        DocumentWindow* window = app_->openFile(planted.fileName());
+        prompts_.whileAsking = nullptr;
+        QVERIFY(window != nullptr);
+        QCOMPARE(app_->windows().size(), 1);
+        QTRY_VERIFY(!window->contentView()->textArea()->isEnabled());
+        QCoreApplication::processEvents();
+        QCOMPARE(window->contentView()->passwordSheet(), nullptr);
+
+        QAction* unlock = actionNamed(window, localized(keys::unlock));
+        QVERIFY(unlock != nullptr && unlock->isEnabled());
+        unlock->trigger(); // answered No: still locked, asked again next time
+        QCOMPARE(prompts_.costQuestions.size(), 2);
+        QCOMPARE(window->contentView()->passwordSheet(), nullptr);
+        prompts_.costlyKeyAnswer = true;
+        unlock->trigger();
+        QCOMPARE(prompts_.costQuestions.size(), 3);
+        QVERIFY(sheetOf(window) != nullptr);
+    }
+
+    // Ctrl+L and Ctrl+Q while the sheet says "Unlocking…": they act as from the window, though
+    // the busy sheet has the keyboard. Someone walking up gets a lock, not the text on screen.
+    void lockAndQuitActFromTheBusySheet_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Ctrl+L") << false;
+        QTest::newRow("Ctrl+Q") << true;
+    }
+    void lockAndQuitActFromTheBusySheet() {
+        QFETCH(bool, quit);
+        const QString file = strongDocument(QStringLiteral("s.vnote"), "secret text", "pw");
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(window != nullptr);
+        const QPointer<DocumentWindow> open(window);
+        PasswordViewDocument* sheet = filledSheet(window, QStringLiteral("pw"));
+        QVERIFY(sheet != nullptr);
+        QSignalSpy readyToQuit(app_.get(), &VeilnoteApp::readyToQuit);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+        QVERIFY(sheet->isBusy());
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+        if (!quit) {
+            QVERIFY(!sheet->isBusy());
+            QVERIFY(sheet->enterField()->text().isEmpty());
+            waitForAllWork();
+            QCoreApplication::processEvents();
+            QVERIFY(!window->contentView()->state().unlocked());
+            QVERIFY(window->contentView()->plain().isEmpty());
+            return;
+        }
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(readyToQuit.count(), 1);
+        QTRY_VERIFY(open == nullptr || !open->isVisible());
+    }
+
+    // Keys typed by the window system from Return on, at a typist's pace, through the whole
+    // unlock and the coming in of a long document or the derivation of a format 6 key: every
+    // one of them reaches the text, in the order typed, whenever it arrives (held by the busy
+    // sheet, or on its way while the keyboard passes back to the window).
+    void keysTypedThroughTheHandoverAllArrive_data() {
+        QTest::addColumn<bool>("strong");
+        QTest::addColumn<int>("intervalMs");
+        for (const int interval : {10, 20}) {
+            for (int run = 1; run <= 4; ++run) {
+                QTest::addRow("10 MB, %d ms a key, run %d", interval, run) << false << interval;
+                QTest::addRow("format 6, %d ms a key, run %d", interval, run) << true << interval;
+            }
+        }
+    }
+    void keysTypedThroughTheHandoverAllArrive() {
+        QFETCH(bool, strong);
+        QFETCH(int, intervalMs);
+        const int size = strong ? 2000 : 10 * 1000 * 1000;
+        const QString text = QString(QStringLiteral("line of the document\n")).repeated(size / 21);
+        const QString file = strong ? strongDocument(QStringLiteral("k.vnote"), text, "pw")
+                                    : savedDocument(QStringLiteral("k.vnote"), text, "pw");
+        DocumentWindow* window = app_->openFile(file);
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = filledSheet(window, QStringLiteral("pw"));
+        QVERIFY(sheet != nullptr);
+        QTRY_VERIFY(sheet->enterField()->hasFocus());
+
+        const QString typed = QStringLiteral("qwertyuiopasdfghjklzxcvbnm zebra ").repeated(3);
+        test::XKeyboard keyboard;
+        QVERIFY(keyboard.isOpen());
+        std::atomic<bool> done{false};
+        std::thread typist([&] {
+            keyboard.press(XK_Return);
+            for (const QChar c : typed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+                keyboard.press(c == QLatin1Char(' ') ? XK_space : XK_a + (c.unicode() - 'a'));
+            }
+            done = true;
+        });
+        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        typist.join();
+        QVERIFY(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(window->contentView()->state().unlocked(), 60000);
+        const bool allIn = QTest::qWaitFor(
+            [&] { return window->contentView()->plain().size() == text.size() + typed.size(); },
+            30000);
+        QVERIFY2(allIn, qPrintable(QStringLiteral("arrived: ") +
+                                   window->contentView()->plain().left(typed.size() + 12)));
+        QCOMPARE(window->contentView()->plain().left(typed.size()), typed);
     }
 };
 

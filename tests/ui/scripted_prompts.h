@@ -73,6 +73,9 @@ public:
     }
     bool allowCostlyKey(QWidget*, const QString&, const KeyCost& cost) override {
         costQuestions.append(cost);
+        if (whileAsking) {
+            whileAsking();
+        }
         return costlyKeyAnswer;
     }
     bool confirmReload(QWidget*, const QString& documentName) override {

@@ -88,6 +88,7 @@ int main(int argc, char* argv[]) {
                                         QDBusConnection::systemBus());
     QObject::connect(&lockTriggers, &veilnote::LockTriggers::lockRequested, &veilnote,
                      &veilnote::VeilnoteApp::lockAll);
+    QObject::connect(&veilnote, &veilnote::VeilnoteApp::readyToQuit, &app, &QCoreApplication::quit);
     // Logging out with unsaved changes asks, as Quit does, or cancels the logout.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &veilnote,
                      [&veilnote](QSessionManager& manager) {

@@ -1,5 +1,6 @@
 #include "application/veilnote_app.h"
 
+#include "application/application_shortcuts.h"
 #include "common/background_work.h"
 #include "common/secret_clipboard.h"
 #include "common/window_texts.h"
@@ -24,6 +25,9 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace veilnote {
 namespace {
@@ -42,9 +46,12 @@ VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, QObject* parent)
 
 VeilnoteApp::VeilnoteApp(DocumentPrompts& prompts, std::unique_ptr<EditorSettings> settings,
                          QObject* parent)
-    : QObject(parent), prompts_(prompts), settings_(std::move(settings)) {
+    : QObject(parent), prompts_(prompts), settings_(std::move(settings)),
+      shortcuts_(new ApplicationShortcuts(this)) {
     watchClipboardTransfers();
     setFileDialogSettings(settings_.get());
+    connect(shortcuts_, &ApplicationShortcuts::lockPressed, this, &VeilnoteApp::lockAll);
+    connect(shortcuts_, &ApplicationShortcuts::quitPressed, this, &VeilnoteApp::quit);
 }
 
 VeilnoteApp::~VeilnoteApp() {
@@ -79,9 +86,8 @@ int VeilnoteApp::restoreAbandonedCopies() {
             continue;
         }
         // Opens locked: the sheet asks for the password the document had.
-        if (std::optional<VeilnoteDocument> document = readToOpen(copy, name)) {
-            DocumentWindow* window =
-                addWindow(new DocumentWindow(std::move(*document), QString(), name, prompts_));
+        if (std::optional<ToOpen> read = readToOpen(copy, name)) {
+            DocumentWindow* window = openWindow(std::move(*read), QString(), name);
             window->restoreFrom(copy);
             ++restored;
         }
@@ -120,16 +126,25 @@ DocumentWindow* VeilnoteApp::openFile(const QString& path) {
         return nullptr;
     }
     opening_.append(identity);
-    std::optional<VeilnoteDocument> document = readToOpen(path, QFileInfo(path).fileName());
+    std::optional<ToOpen> read = readToOpen(path, QFileInfo(path).fileName());
     opening_.removeOne(identity);
-    if (!document) {
+    if (!read) {
         return nullptr;
     }
-    return addWindow(new DocumentWindow(std::move(*document), QFileInfo(path).absoluteFilePath(),
-                                        QString(), prompts_));
+    return openWindow(std::move(*read), QFileInfo(path).absoluteFilePath(), QString());
 }
 
-std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, const QString& name) {
+DocumentWindow* VeilnoteApp::openWindow(ToOpen read, const QString& path,
+                                        const QString& untitledName) {
+    auto* window = new DocumentWindow(std::move(read.document), path, untitledName, prompts_);
+    if (read.awaitingConsent) {
+        window->holdUntilConsent(*read.awaitingConsent);
+    }
+    return addWindow(window);
+}
+
+std::optional<VeilnoteApp::ToOpen> VeilnoteApp::readToOpen(const QString& path,
+                                                           const QString& name) {
     // Read on a worker, since another program can make the read wait; the windows go on.
     std::optional<OpenedFile> read;
     WorkTicket reading = startWork(
@@ -149,11 +164,19 @@ std::optional<VeilnoteDocument> VeilnoteApp::readToOpen(const QString& path, con
         return std::nullopt;
     }
     // Another user's file may ask minutes and gigabytes for its key: only if the user says so.
-    if (const auto cost = costNeedingConsent(read->document.cipher);
-        cost && !prompts_.allowCostlyKey(nullptr, name, *cost)) {
-        return std::nullopt;
+    // A lock that closed the question is no answer: the window opens locked, and asks again
+    // when its user unlocks it (the editor stays, with the document locked behind it).
+    ToOpen toOpen{std::move(read->document), std::nullopt};
+    if (const auto cost = costNeedingConsent(toOpen.document.cipher)) {
+        const int locksBefore = locks_;
+        if (!prompts_.allowCostlyKey(nullptr, name, *cost)) {
+            if (locks_ == locksBefore) {
+                return std::nullopt;
+            }
+            toOpen.awaitingConsent = cost;
+        }
     }
-    return std::move(read->document);
+    return toOpen;
 }
 
 void VeilnoteApp::askAndOpen() {
@@ -167,11 +190,7 @@ DocumentWindow* VeilnoteApp::addWindow(DocumentWindow* window) {
     windows_.append(window);
     connect(window, &DocumentWindow::newDocumentRequested, this, &VeilnoteApp::newDocument);
     connect(window, &DocumentWindow::openRequested, this, &VeilnoteApp::askAndOpen);
-    connect(window, &DocumentWindow::quitRequested, this, [this] {
-        if (closeAll()) {
-            QCoreApplication::quit();
-        }
-    });
+    connect(window, &DocumentWindow::quitRequested, this, &VeilnoteApp::quit);
     connect(window, &DocumentWindow::lockRequested, this, &VeilnoteApp::lockAll);
     connect(window, &DocumentWindow::openPathRequested, this, &VeilnoteApp::openFile);
     // After the drop: the file manager that dragged waits until it is over.
@@ -302,27 +321,63 @@ bool VeilnoteApp::closeAll() {
     return true;
 }
 
-void VeilnoteApp::lockAll() {
-    // A question or a file dialog open over a window would hold its lock back, and its text in
-    // view, until someone answers: each is answered Cancel, its window locks as the dialog's
-    // loop ends. A save already writing finishes first (the window is busy until then).
+void VeilnoteApp::closeDialogs() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog != nullptr && dialog->isVisible() &&
-            qobject_cast<PasswordViewDocument*>(dialog) == nullptr &&
-            qobject_cast<PasswordViewModal*>(dialog) == nullptr) {
+        if (dialog == nullptr || !dialog->isVisible() ||
+            qobject_cast<PasswordViewDocument*>(dialog) != nullptr) {
+            continue;
+        }
+        if (auto* toolWindow = qobject_cast<PasswordViewModal*>(dialog)) {
+            toolWindow->clearFields();
+            toolWindow->cancel(); // closes once its job has stopped
+        } else {
             dialog->reject();
         }
     }
+}
+
+void VeilnoteApp::lockAll() {
+    // A question or a file dialog open over a window would hold its lock back, and its text in
+    // view, until someone answers: each is answered Cancel, its window locks as the dialog's
+    // loop ends; the Tools window closes, its fields wiped. A save already writing finishes
+    // first (the window is busy until then).
+    ++locks_;
+    closeDialogs();
     for (DocumentWindow* window : windows()) {
         window->lock();
     }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* toolWindow = qobject_cast<PasswordViewModal*>(widget)) {
-            toolWindow->clearFields();
-        }
-    }
     clearOwnClipboard();
+}
+
+void VeilnoteApp::quit() {
+    if (quitting_) {
+        return;
+    }
+    quitting_ = true;
+    closeDialogs();
+    closeAllForQuit();
+}
+
+// A window asking or writing (a save, its check of the file, the close question) finishes
+// first, and a dialog's loop closed above ends first: closing a window from inside either
+// would ask twice, or close it under its own feet. Soon after, the windows close.
+void VeilnoteApp::closeAllForQuit() {
+    // A password sheet goes with its window; any other dialog up has a loop still to end.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool busy =
+        (modal != nullptr && qobject_cast<const PasswordViewDocument*>(modal) == nullptr) ||
+        std::any_of(windows_.begin(), windows_.end(),
+                    [](const auto& window) { return window != nullptr && window->isBusy(); });
+    if (busy) {
+        constexpr int quitRetryMs = 20;
+        QTimer::singleShot(quitRetryMs, this, &VeilnoteApp::closeAllForQuit);
+        return;
+    }
+    quitting_ = false;
+    if (closeAll()) {
+        emit readyToQuit();
+    }
 }
 
 QList<DocumentWindow*> VeilnoteApp::windows() const {

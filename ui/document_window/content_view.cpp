@@ -91,6 +91,13 @@ PasswordViewDocument* ContentView::makeSheet(Binding<bool> unlocked, bool isNew,
                                            {}, purpose);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setDocumentName(documentName_);
+    // What is typed while the password is checked is meant for the text: held by the window.
+    if (typed_ == nullptr) {
+        typed_ = new KeysTypedMeanwhile(window());
+        typed_->setParent(this);
+    }
+    typed_->stop(); // what an earlier sheet left on its way has arrived by now
+    sheet->setKeysHolder(typed_);
     connect(sheet, &QObject::destroyed, this, [this, sheet] {
         if (sheet_ == sheet) {
             sheet_ = nullptr;
@@ -110,9 +117,11 @@ void ContentView::presentPasswordSheet() {
                                 : PasswordViewDocument::Purpose::open);
     connect(sheet_, &QDialog::finished, this, [this, relocked] {
         state_.sheetDisappeared();
-        if (relocked && state_.unlocked()) {
+        if (state_.unlocked()) {
             textArea_->setEnabled(true);
             textArea_->setPlaceholderText(QString());
+        }
+        if (relocked && state_.unlocked()) {
             returnTo(lockedAt_);
             emit unlockedAgain();
         }
@@ -124,20 +133,18 @@ void ContentView::presentPasswordSheet() {
         textArea_->setFocus(Qt::OtherFocusReason);
     });
     connect(sheet_, &QDialog::finished, this, &ContentView::sheetClosed);
-    connect(sheet_, &PasswordViewDocument::opened, this, [this, relocked](TypedKeys typed) {
+    connect(sheet_, &PasswordViewDocument::opened, this, [this, relocked] {
         if (relocked) {
-            typeIn(typed); // the window is back as it was when locked, edited mark included
+            typeIn(); // the window is back as it was when locked, edited mark included
         } else {
-            emit documentOpened(std::move(typed));
+            emit documentOpened();
         }
     });
     sheet_->open();
 }
 
-void ContentView::typeIn(const TypedKeys& typed) {
-    if (!typed.isEmpty()) {
-        replayKeys(typed, textArea_);
-    }
+void ContentView::typeIn() {
+    typed_->handTo(textArea_);
 }
 
 void ContentView::presentChangePassword() {
@@ -169,6 +176,9 @@ void ContentView::setDocumentName(const QString& name) {
 }
 
 bool ContentView::lock() {
+    if (typed_ != nullptr) {
+        typed_->stop(); // keys on their way to the text go with it
+    }
     if (sheet_ != nullptr) {
         sheet_->clearFields();
         if (changingPassword_) {
@@ -184,10 +194,14 @@ bool ContentView::lock() {
     }
     lockedAt_ = at;
     state_.lock();
-    textArea_->setEnabled(false);
-    textArea_->setPlaceholderText(localized(keys::documentLocked));
+    showLocked();
     presentPasswordSheet();
     return true;
+}
+
+void ContentView::showLocked() {
+    textArea_->setEnabled(false);
+    textArea_->setPlaceholderText(localized(keys::documentLocked));
 }
 
 ContentView::Place ContentView::place() const {

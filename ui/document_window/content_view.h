@@ -7,6 +7,7 @@
 #include "veilnote/typing/text_selection.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -36,6 +37,9 @@ public:
     // sheet makes way for the unlocking one. False when the window was not locked.
     // Throws DocumentSaveError when the document cannot be sealed; nothing changes then.
     bool lock();
+    // The text area refuses input and says the document is locked (what lock shows, and a
+    // window whose document waits for its user's consent before its key is derived).
+    void showLocked();
     // The text was opened here and has been sealed again by a lock (its sheet may be up or not).
     bool isSealedAgain() const { return state_.relocked(); }
 
@@ -46,9 +50,9 @@ public:
     // marked edited, so the next save writes it under the new password.
     void presentChangePassword();
 
-    // Types keys into the text area as if they had been typed there (those typed while a sheet
-    // checked the password).
-    void typeIn(const TypedKeys& typed);
+    // Types the keys held while a sheet checked the password into the text area, as if they had
+    // been typed there; those still arriving follow them (KeysTypedMeanwhile::handTo).
+    void typeIn();
 
     // A new document whose first sheet was cancelled has no password, so nothing of it can be
     // saved: asks for one again (the first sheet, once more). False when that is not the case.
@@ -77,9 +81,9 @@ public:
 signals:
     void typeRequested(veilnote::ContentView::TypeAction action);
     // The window's first sheet opened the document read from its file, or gave a new one its
-    // password: the value is stored and the text is in. `typedMeanwhile` are the keys typed
-    // while the password was checked, for typeIn once the window has taken the document in.
-    void documentOpened(veilnote::TypedKeys typedMeanwhile);
+    // password: the value is stored and the text is in. The keys typed while the password was
+    // checked wait for typeIn, once the window has taken the document in.
+    void documentOpened();
     // A locked window's sheet accepted the password; the text is back. The keys typed meanwhile
     // follow, after this.
     void unlockedAgain();
@@ -120,6 +124,7 @@ private:
     Place lockedAt_;
     QString documentName_;
     QList<QAction*> typeActions_;
+    KeysTypedMeanwhile* typed_ = nullptr; // keys on their way to the text
 };
 
 } // namespace veilnote

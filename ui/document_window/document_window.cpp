@@ -75,6 +75,9 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         model_->restoreEdited(editedWhenLocked_);
         unlock_->setEnabled(false);
         changePassword_->setEnabled(true);
+        // What a lock cut short is offered again: copies of unsaved changes still unanswered
+        // (a question the lock closed keeps its copy), and the stronger format.
+        offerRecovery();
         offerUpgrade();
     });
     connect(content_, &ContentView::sheetClosed, this, &DocumentWindow::sheetClosed);
@@ -145,12 +148,12 @@ void DocumentWindow::sheetClosed() {
 // window runs before this one, as every earlier call does), the keys typed while the password
 // was checked (the user's edits, so after the clearing), the offer of unsaved changes an earlier
 // session kept, and the save that waited for a password.
-void DocumentWindow::takeInOpened(TypedKeys typedMeanwhile) {
+void DocumentWindow::takeInOpened() {
     if (!path_.isEmpty()) {
         emit documentOpened(path_);
     }
-    auto rest = [this, typed = std::move(typedMeanwhile)] {
-        content_->typeIn(typed);
+    auto rest = [this] {
+        content_->typeIn();
         if (restored_) {
             model_->restoreEdited(true);
         } else {
@@ -337,9 +340,28 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
 // Only the first sheet waits for the window to be placed. A locked window's sheet is shown
 // when it locks, and once cancelled stays away until File → Unlock… asks for it.
 void DocumentWindow::presentFirstSheet() {
+    if (heldCost_) {
+        content_->showLocked();
+        unlock_->setEnabled(true);
+        return;
+    }
     if (!content_->isSealedAgain()) {
         content_->presentPasswordSheet();
     }
+}
+
+void DocumentWindow::holdUntilConsent(const KeyCost& cost) {
+    heldCost_ = cost;
+}
+
+void DocumentWindow::unlockHeld() {
+    const BusyScope busy(*this);
+    if (!prompts_.allowCostlyKey(this, displayName(), *heldCost_)) {
+        return; // still held: asked again at the next Unlock…
+    }
+    heldCost_.reset();
+    unlock_->setEnabled(false);
+    content_->presentPasswordSheet();
 }
 
 void DocumentWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -5,7 +5,6 @@
 
 #include "common/background_work.h"
 #include "common/clean_marker.h"
-#include "password/keys_typed_meanwhile.h"
 #include "veilnote/document/opened_file.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/os/file_stamp.h"
@@ -54,6 +53,11 @@ public:
     // copy, and once unlocked its text counts as edited.
     void restoreFrom(const QString& copy);
 
+    // The document's key asks far more than Veilnote's own, and the question whether to derive
+    // it was closed by a lock, unanswered: the window stays locked, its sheet away, until File
+    // → Unlock… asks the question again.
+    void holdUntilConsent(const KeyCost& cost);
+
     // Shows text as the settings say, follows their changes and keeps its own there (zoom,
     // wrap, font, recent files). Without settings a window keeps its choices to itself.
     void useSettings(EditorSettings* settings);
@@ -78,6 +82,9 @@ public:
     // Work on the window's file runs on a worker: checking it before a save, reloading it,
     // reading a recovery copy of it.
     bool isWorkingOnFile() const { return fileWork_.isRunning() || saveWork_.isRunning(); }
+    // Asking about or writing its file (a save, its check, the close question): a lock waits
+    // until that is over, and so does Quit.
+    bool isBusy() const { return busy_ > 0; }
 
     void clearEditedState() override;
 
@@ -139,9 +146,11 @@ private:
     void checkFileOnDisk();
     void reloadFromDisk();
     void presentFirstSheet();
+    // Unlock…: the question a lock closed first, then the sheet.
+    void unlockHeld();
     void sheetClosed();
     // The first sheet opened the document (or gave it its password): the rest of the opening.
-    void takeInOpened(TypedKeys typedMeanwhile);
+    void takeInOpened();
     // After the password: the stronger format for a document of the original one, unless its
     // user said Not Now to it.
     void offerUpgrade();
@@ -199,6 +208,7 @@ private:
     WorkTicket upgradeWork_;       // the stronger format's key, derived for Upgrade
     bool upgradeDeclined_ = false; // Not Now, for a window without settings
     bool firstSheetPending_ = true;
+    std::optional<KeyCost> heldCost_; // the key's cost, while consent to it waits
     int busy_ = 0;
     bool lockPending_ = false;
     bool editedWhenLocked_ = false;

@@ -1,4 +1,5 @@
 // The menus of a document window: File, Edit, View, Type and Tools.
+#include "common/application_keys.h"
 #include "common/editor_settings.h"
 #include "common/window_texts.h"
 #include "document_window/content_view.h"
@@ -67,11 +68,14 @@ void DocumentWindow::buildFileMenu() {
         file->addAction(localized(keys::changePassword), this, &DocumentWindow::changePassword);
     changePassword_->setEnabled(false);
     file->addSeparator();
+    // Lock and Quit: the application's keys, which act from any of its windows.
     QAction* lock = file->addAction(localized(keys::lock), this, &DocumentWindow::lockRequested);
-    lock->setShortcut(Qt::CTRL | Qt::Key_L);
+    lock->setShortcuts(lockShortcuts());
     // Unlock… for a locked window; Set Password… for a new one that was given none.
     unlock_ = file->addAction(localized(keys::unlock), this, [this] {
-        if (!content_->offerNewPassword()) {
+        if (heldCost_) {
+            unlockHeld();
+        } else if (!content_->offerNewPassword()) {
             content_->presentPasswordSheet();
         }
     });
@@ -79,8 +83,8 @@ void DocumentWindow::buildFileMenu() {
     file->addSeparator();
     addStandardAction(file, keys::closeWindow, QKeySequence::Close, Qt::CTRL | Qt::Key_W, this,
                       &QWidget::close);
-    addStandardAction(file, keys::quit, QKeySequence::Quit, Qt::CTRL | Qt::Key_Q, this,
-                      &DocumentWindow::quitRequested);
+    QAction* quit = file->addAction(localized(keys::quit), this, &DocumentWindow::quitRequested);
+    quit->setShortcuts(quitShortcuts());
 }
 
 void DocumentWindow::fillRecentMenu() {

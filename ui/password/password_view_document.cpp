@@ -2,6 +2,7 @@
 
 #include "common/clean_marker.h"
 #include "common/editor_settings.h"
+#include "common/keyboard_focus.h"
 #include "common/window_texts.h"
 #include "password/password_presenter.h"
 
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -53,7 +55,8 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
           new QLabel(localized(isNew || purpose == Purpose::changePassword ? keys::settingPassword
                                                                            : keys::unlocking),
                      busyRow_)),
-      typed_(new KeysTypedMeanwhile(this)) {
+      typed_(new KeysTypedMeanwhile(parent != nullptr ? parent->window() : this)) {
+    typed_->setParent(this);
     form_ = new PasswordPresenter(this, logic_, textsFor(isNew, purpose), QWIDGETSIZE_MAX);
     setWindowModality(Qt::WindowModal);
 
@@ -168,8 +171,28 @@ void PasswordViewDocument::showEvent(QShowEvent* event) {
 }
 
 void PasswordViewDocument::clearFields() {
+    ++timesCleared_;
     stopWork();
     form_->clearFields();
+}
+
+// The keys the window system had queued for the sheet before the result came reach it now, and
+// so are held: once the sheet is hidden, the toolkit drops what is still queued for it. Input
+// only comes in here (and timers and queued calls); a lock or a close among it gives the attempt
+// up, which is what this says by returning false.
+bool PasswordViewDocument::takeQueuedKeys() {
+    const int cleared = timesCleared_;
+    const QPointer<PasswordViewDocument> self(this);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    if (self == nullptr) {
+        return false;
+    }
+    if (timesCleared_ != cleared || !isVisible()) {
+        typed_->stop();
+        setBusy(false);
+        return false;
+    }
+    return true;
 }
 
 void PasswordViewDocument::submit() {
@@ -190,15 +213,46 @@ void PasswordViewDocument::submit() {
     }
     setBusy(true);
     work_ = startWork(this, std::move(*slowPart), [this, before](PasswordAttempt attempt) {
+        if (!takeQueuedKeys()) {
+            return; // locked or closed meanwhile: the attempt is given up
+        }
+        // A text that opened is stored next, which takes a while for a long one: the sheet goes
+        // first, so that keys typed meanwhile go to the window (where they are held), not to a
+        // sheet that is no longer there.
+        if (attempt.opened && !attempt.failure) {
+            passKeyboardBack();
+            hide();
+            parentWidget()->window()->activateWindow();
+        }
         setBusy(false);
         logic_.finish(std::move(attempt));
         if (isVisible()) {
-            typed_->forget(); // a failure: they were no text of the document
+            typed_->stop(); // a failure: they were no text of the document
             form_->showOutcome(before);
             return;
         }
-        emit opened(typed_->take());
+        // Succeeded and gone: the fields have done their job (the password is the document's
+        // now, and nowhere else). The keys typed meanwhile stay held for the window to hand to
+        // its text once it is in; held by the sheet alone, they have nowhere to go.
+        form_->clearFields();
+        if (typed_->parent() == this) {
+            typed_->stop();
+        }
+        emit opened();
     });
+}
+
+void PasswordViewDocument::setKeysHolder(KeysTypedMeanwhile* holder) {
+    if (holder == typed_ || holder == nullptr || isBusy()) {
+        return;
+    }
+    if (typed_->parent() == this) {
+        typed_->deleteLater();
+    } else {
+        disconnect(typed_, nullptr, this, nullptr);
+    }
+    typed_ = holder;
+    connect(typed_, &KeysTypedMeanwhile::escapePressed, this, &PasswordViewDocument::stopWork);
 }
 
 void PasswordViewDocument::setBusy(bool busy) {
@@ -207,7 +261,6 @@ void PasswordViewDocument::setBusy(bool busy) {
         typed_->start();
         showBusy_.start();
     } else {
-        typed_->stop();
         showBusy_.stop();
         statusLine_->setCurrentWidget(messageLine());
     }
@@ -218,7 +271,7 @@ void PasswordViewDocument::stopWork() {
         return;
     }
     work_.abandon();
-    typed_->forget();
+    typed_->stop();
     setBusy(false);
     enterField()->setFocus(Qt::OtherFocusReason);
     enterField()->selectAll();
@@ -232,9 +285,18 @@ void PasswordViewDocument::cancelClicked() {
     }
 }
 
+// The window under the sheet takes the keyboard before the sheet goes: keys typed in between
+// reach it instead of nobody.
+void PasswordViewDocument::passKeyboardBack() {
+    if (isVisible() && parentWidget() != nullptr) {
+        giveKeyboardTo(parentWidget()->window());
+    }
+}
+
 void PasswordViewDocument::done(int result) {
     // Closed whatever way while busy: the work's result is not wanted any more.
     stopWork();
+    passKeyboardBack();
     QDialog::done(result);
 }
 

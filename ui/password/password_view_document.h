@@ -5,7 +5,9 @@
 // Checking a password takes as long as its key asks (about a second for the stronger format, far
 // more on a busy machine), so it runs on a worker: meanwhile the sheet says what it does, its
 // fields and buttons rest but Cancel, which stops the work and leaves the document as it was, and
-// keys typed at it are held for the text, handed on with `opened`.
+// keys typed at it are held for the text: by a holder of the window's (setKeysHolder), which
+// keeps them past a success for the window to hand to its text, or else by one of the sheet's
+// own, which forgets them.
 #pragma once
 
 #include "common/background_work.h"
@@ -51,6 +53,8 @@ public:
     // Empties both fields and forgets what was submitted from them, undo history included; a
     // busy sheet stops its work first (a lock).
     void clearFields();
+    // Keys typed while the sheet is busy are held by `holder` (the window's) from now on.
+    void setKeysHolder(KeysTypedMeanwhile* holder);
 
     // Whether the new password keeps the document in the original format (version 5), which
     // every version reads but whose key is quick to guess; null when unlocking.
@@ -63,9 +67,9 @@ public:
 
 signals:
     // The sheet did its job and has gone: the document is open (or has its password), its value
-    // stored. `typedMeanwhile` holds the keys typed while the password was checked, in order,
-    // for the text; they are no longer held here.
-    void opened(veilnote::TypedKeys typedMeanwhile);
+    // stored. The keys typed while the password was checked are still held by the window's
+    // holder, for its text.
+    void opened();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +79,8 @@ private:
     QLabel* makeNote(const QString& text);
     void fitMessage(const QString& text);
     void setBusy(bool busy);
+    bool takeQueuedKeys();
+    void passKeyboardBack();
     void cancelClicked();
 
     PasswordSheetLogic logic_;
@@ -86,6 +92,7 @@ private:
     WorkTicket work_;
     QTimer showBusy_;
     KeysTypedMeanwhile* typed_;
+    int timesCleared_ = 0; // by a lock: an attempt under way is given up
 };
 
 } // namespace veilnote

@@ -279,8 +279,8 @@ private slots:
     // the screen saver, while the user is away) answers it Cancel and locks the window then,
     // instead of leaving the text in view until someone answers.
     // The question about unsaved changes that were found is up when the screen locks: it goes, as
-    // every question does, but the copy stays and the question comes again the next time the
-    // document opens. Real dialogs.
+    // every question does, but the copy stays and the question comes again as soon as the
+    // document is unlocked, and the next time it opens. Real dialogs.
     void aLockWhileRestoreIsAskedKeepsTheCopy() {
         const QString file =
             savedDocument(QStringLiteral("r.vnote"), QStringLiteral("saved"), "pw");
@@ -320,15 +320,28 @@ private slots:
         QTRY_COMPARE(asked, 1);
         QTRY_VERIFY(window->isLocked());
         QVERIFY(QFile::exists(copy));
+        // Asked again at the unlock: the lock again closes it.
         QVERIFY(unlock(window, QStringLiteral("pw")));
-        QCOMPARE(window->contentView()->plain(), QStringLiteral("saved"));
+        QTRY_COMPARE(asked, 2);
+        QTRY_VERIFY(window->isLocked());
+        QVERIFY(QFile::exists(copy));
+        restoring = true;
+        QVERIFY(unlock(window, QStringLiteral("pw")));
+        QTRY_COMPARE(window->contentView()->plain(), QStringLiteral("kept edits"));
+        QCOMPARE(asked, 3);
+        QVERIFY(window->isWindowModified());
+        answer.stop();
+        window->setWindowModified(false);
+        window->model().clearEdited();
         QVERIFY(window->close());
 
-        restoring = true;
+        // And a copy found the next time the document opens is asked about then.
+        store.write(copy, edits);
+        answer.start();
         window = app.openFile(file);
         QVERIFY(window != nullptr && unlock(window, QStringLiteral("pw")));
         QTRY_COMPARE(window->contentView()->plain(), QStringLiteral("kept edits"));
-        QCOMPARE(asked, 2);
+        QCOMPARE(asked, 4);
         QVERIFY(window->isWindowModified());
         answer.stop();
         window->setWindowModified(false);
