@@ -52,7 +52,8 @@ double guessesPerSecond(const DocumentFormat& format);
 // `format`: the format the password will protect (nothing: the original one, version 5).
 // An empty password gives no guesses and no time. Only the first 100 characters, and only those
 // before a NUL, are estimated: for a longer password or one with a NUL the figures are a lower
-// bound. Quick enough to run on every key typed (a fraction of a millisecond).
+// bound. Quick enough to run on the GUI thread for every key typed: some 10 µs for 8
+// characters, 30 µs for 24, under a millisecond for 100 (bench/editor_bench).
 PasswordStrength estimatePasswordStrength(const QString& password, const DocumentFormat& format);
 
 } // namespace veilnote
