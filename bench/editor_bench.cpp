@@ -14,7 +14,10 @@
 //   - unlockGap and recoveryCopyGap: the longest the GUI thread does not answer (a timer on it
 //     ticks every 5 ms) while a 1 MiB document of the stronger format is unlocked through its
 //     sheet, and while the recovery copy of the 10 MB document is written: done on the GUI
-//     thread (as the editor did) and on a worker (as it does).
+//     thread (as the editor did) and on a worker (as it does);
+//   - passwordStrength: the estimate of a new password's strength that the sheet makes on the
+//     GUI thread for every key typed, for passwords of 8, 24 and 100 characters (the most that
+//     is estimated), of ASCII and (estimated twice) of other characters.
 // Runs on the offscreen platform.
 #include "common/background_work.h"
 #include "document_window/content_view.h"
@@ -22,6 +25,7 @@
 #include "document_window/recovery_copy.h"
 #include "password/password_view_document.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/password_strength.h"
 #include "veilnote/document/recovery_store.h"
 
 #include <benchmark/benchmark.h>
@@ -317,6 +321,19 @@ void keystroke(benchmark::State& state) {
     }
 }
 
+// Words, digits, capitals and signs, as typed passwords mix them; the first `length`
+// characters of a long one.
+void passwordStrength(benchmark::State& state, const QString& source) {
+    QString text;
+    while (text.size() < state.range(0)) {
+        text += source;
+    }
+    const QString password = text.left(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(estimatePasswordStrength(password, StrongFormat{}));
+    }
+}
+
 } // namespace
 
 BENCHMARK(setPlainTextAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -351,6 +368,16 @@ BENCHMARK_CAPTURE(recoveryCopyGap, onAWorker, Where::worker)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(passwordStrength, ascii, QStringLiteral("Tr0ub4dor&3 correct horse 1989 qwe!"))
+    ->Arg(8)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(passwordStrength, outsideAscii, QStringLiteral("Grüße aus Łódź, 日本語 1989!"))
+    ->Arg(8)
+    ->Arg(24)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

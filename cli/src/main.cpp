@@ -7,8 +7,10 @@
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/error_words.h"
 #include "veilnote/document/key_cost.h"
+#include "veilnote/document/password_strength.h"
 #include "veilnote/document/password_text.h"
 #include "veilnote/document/regular_file.h"
+#include "veilnote/document/strength_words.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/file_tool/file_tool.h"
@@ -170,9 +172,19 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     }
 }
 
-// The format --format asks for: the stronger one at its default cost for 6, else the original.
+// The format --format asks for, the stronger one at its default cost unless it asks for 5: the
+// original format's key is quick to guess, so it is written only on request.
 DocumentFormat requestedFormat(const Options& options) {
-    return options.format == 6 ? DocumentFormat(StrongFormat{}) : DocumentFormat();
+    return options.format.value_or(6) == 6 ? DocumentFormat(StrongFormat{}) : DocumentFormat();
+}
+
+// A new password one graphics card could guess within a day, under the key of the format it
+// now protects, is said so once it is in use; never refused, since the choice is the user's.
+void warnIfWeak(const QString& password, const DocumentFormat& format) {
+    const PasswordStrength strength = estimatePasswordStrength(password, format);
+    if (strength.isWeak()) {
+        std::fprintf(stderr, "veilnote-cli: %s\n", qPrintable(wordWeakPassword(strength)));
+    }
 }
 
 void runFileCommand(const Options& options) {
@@ -198,6 +210,9 @@ void runFileCommand(const Options& options) {
                    : decryptFileTo(options.input, output, password, nullptr, existing,
                                    costlyKeys(options)),
            options, output);
+    if (encrypt) {
+        warnIfWeak(password, requestedFormat(options));
+    }
 }
 
 // What a container's header says, without its password.
@@ -277,6 +292,7 @@ void runPasswd(const Options& options) {
     } catch (const FileError& error) {
         fail(exitCannotCreate, wordFileError(error));
     }
+    warnIfWeak(replacement, document.format());
 }
 
 void runShow(const Options& options) {

@@ -18,7 +18,7 @@ struct Options {
     std::optional<int> passwordFd;
     std::optional<QString> newPasswordFile; // passwd only
     std::optional<int> newPasswordFd;
-    // encrypt and passwd: 5, or 6 for the stronger format; nothing: encrypt writes 5, passwd
+    // encrypt and passwd: 5, or 6 for the stronger format; nothing: encrypt writes 6, passwd
     // keeps the document's own.
     std::optional<int> format;
     // decrypt, show and passwd: derive a key that asks for more memory or time than Veilnote

@@ -29,8 +29,8 @@ DESCRIPTION
 COMMANDS
     encrypt FILE
         Encrypts FILE into FILE.sdat beside it (report.pdf -> report.pdf.sdat).
-        The password is asked twice. With --format 6 the container is of the
-        stronger format.
+        The password is asked twice. The container is of format 6, the
+        stronger one, unless --format 5 asks for the original format.
     decrypt FILE.sdat
         Decrypts a container back into the file it came from, named without its
         last extension (archive.tar.sdat -> archive.tar).
@@ -61,13 +61,17 @@ OPTIONS
         line of N. Both passwords may come from one descriptor, the current
         one on the first line and the new one on the second.
     --format N
-        encrypt and passwd: 5 or 6 (encrypt's default is 5; passwd keeps the
+        encrypt and passwd: 5 or 6 (encrypt's default is 6; passwd keeps the
         document's own), so passwd --format 6 upgrades a document in place and
         --format 5 takes it back. Format 6 makes the key with Argon2id (256 MiB
         of memory, 3 passes, 4 lanes), which makes guessing passwords far
         slower, and authenticates the data in 64 KiB chunks. It opens only in
         this version of Veilnote and later; older ones refuse it as written by
-        a newer version.
+        a newer version. The original format's key is quick to guess: it is
+        made with PBKDF2-HMAC-SHA1 at 1000 rounds, fixed by the format, so one
+        graphics card tries tens of millions of passwords a second. Use
+        --format 5 only where an older version of Veilnote must open the file,
+        and then with a long password.
     --allow-cost
         decrypt, show and passwd: derives the key of a format 6 file also when
         its header asks for more than 1 GiB of memory, more than 12 passes, or
@@ -85,6 +89,12 @@ PASSWORD
     terminal, without echo. It is never taken from an argument or from the
     environment, where other users and logs could see it. A password is text:
     input that holds a NUL byte or is not UTF-8 is refused, never altered.
+
+    encrypt and passwd estimate how long one graphics card would take to
+    guess the new password, under the key of the format it is written in.
+    When that is less than a day they say so on standard error, as in
+    "veilnote-cli: weak password: it could be guessed in about 2 minutes.",
+    and use the password all the same.
 
 OUTPUT
     The output appears only when the whole operation has succeeded; a failed or
@@ -129,7 +139,7 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
 
 inline constexpr const char* usageAfterExitStatus = R"(EXAMPLES
     veilnote-cli encrypt report.pdf
-    veilnote-cli --format 6 encrypt report.pdf
+    veilnote-cli --format 5 encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
     printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote

@@ -774,6 +774,96 @@
     <message>
         <source>format 6 at next save</source>
         <translation>Das Dokument wird ab dem nächsten Speichern im Format 6 geschrieben.</translation>
+        <source>about a second</source>
+        <translation>etwa einer Sekunde</translation>
+    </message>
+    <message>
+        <source>about %1 seconds</source>
+        <translation>etwa %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>about a minute</source>
+        <translation>etwa einer Minute</translation>
+    </message>
+    <message>
+        <source>about %1 minutes</source>
+        <translation>etwa %1 Minuten</translation>
+    </message>
+    <message>
+        <source>about an hour</source>
+        <translation>etwa einer Stunde</translation>
+    </message>
+    <message>
+        <source>about %1 hours</source>
+        <translation>etwa %1 Stunden</translation>
+    </message>
+    <message>
+        <source>about a day</source>
+        <translation>etwa einem Tag</translation>
+    </message>
+    <message>
+        <source>about %1 days</source>
+        <translation>etwa %1 Tagen</translation>
+    </message>
+    <message>
+        <source>about a month</source>
+        <translation>etwa einem Monat</translation>
+    </message>
+    <message>
+        <source>about %1 months</source>
+        <translation>etwa %1 Monaten</translation>
+    </message>
+    <message>
+        <source>about a year</source>
+        <translation>etwa einem Jahr</translation>
+    </message>
+    <message>
+        <source>about %1 years</source>
+        <translation>etwa %1 Jahren</translation>
+    </message>
+    <message>
+        <source>less than a second</source>
+        <translation>weniger als einer Sekunde</translation>
+    </message>
+    <message>
+        <source>more than a million years</source>
+        <translation>mehr als einer Million Jahren</translation>
+    </message>
+    <message>
+        <source>strength top ten</source>
+        <translation>Das ist eines der zehn häufigsten Passwörter.</translation>
+    </message>
+    <message>
+        <source>strength top hundred</source>
+        <translation>Das ist eines der hundert häufigsten Passwörter.</translation>
+    </message>
+    <message>
+        <source>strength common password</source>
+        <translation>Das ist ein häufiges Passwort oder kommt einem sehr nahe.</translation>
+    </message>
+    <message>
+        <source>strength keyboard pattern</source>
+        <translation>Nebeneinanderliegende Tasten gehören zum Ersten, was ausprobiert wird.</translation>
+    </message>
+    <message>
+        <source>strength repeats</source>
+        <translation>Wiederholte Zeichen und Wörter sind schnell erraten.</translation>
+    </message>
+    <message>
+        <source>strength sequence</source>
+        <translation>Folgen wie abc oder 4321 sind schnell erraten.</translation>
+    </message>
+    <message>
+        <source>strength dates</source>
+        <translation>Daten und Jahreszahlen sind schnell erraten.</translation>
+    </message>
+    <message>
+        <source>guessed in %1 by a graphics card</source>
+        <translation>Eine Grafikkarte könnte es in %1 erraten.</translation>
+    </message>
+    <message>
+        <source>cli weak password %1</source>
+        <translation>schwaches Passwort: es könnte in %1 erraten werden.</translation>
     </message>
 </context>
 </TS>

@@ -774,6 +774,96 @@
     <message>
         <source>format 6 at next save</source>
         <translation>The document is written in format 6 from its next save.</translation>
+        <source>about a second</source>
+        <translation>about a second</translation>
+    </message>
+    <message>
+        <source>about %1 seconds</source>
+        <translation>about %1 seconds</translation>
+    </message>
+    <message>
+        <source>about a minute</source>
+        <translation>about a minute</translation>
+    </message>
+    <message>
+        <source>about %1 minutes</source>
+        <translation>about %1 minutes</translation>
+    </message>
+    <message>
+        <source>about an hour</source>
+        <translation>about an hour</translation>
+    </message>
+    <message>
+        <source>about %1 hours</source>
+        <translation>about %1 hours</translation>
+    </message>
+    <message>
+        <source>about a day</source>
+        <translation>about a day</translation>
+    </message>
+    <message>
+        <source>about %1 days</source>
+        <translation>about %1 days</translation>
+    </message>
+    <message>
+        <source>about a month</source>
+        <translation>about a month</translation>
+    </message>
+    <message>
+        <source>about %1 months</source>
+        <translation>about %1 months</translation>
+    </message>
+    <message>
+        <source>about a year</source>
+        <translation>about a year</translation>
+    </message>
+    <message>
+        <source>about %1 years</source>
+        <translation>about %1 years</translation>
+    </message>
+    <message>
+        <source>less than a second</source>
+        <translation>less than a second</translation>
+    </message>
+    <message>
+        <source>more than a million years</source>
+        <translation>more than a million years</translation>
+    </message>
+    <message>
+        <source>strength top ten</source>
+        <translation>This is a top-10 common password.</translation>
+    </message>
+    <message>
+        <source>strength top hundred</source>
+        <translation>This is a top-100 common password.</translation>
+    </message>
+    <message>
+        <source>strength common password</source>
+        <translation>This is a common password, or very close to one.</translation>
+    </message>
+    <message>
+        <source>strength keyboard pattern</source>
+        <translation>Keys next to each other on the keyboard are among the first things tried.</translation>
+    </message>
+    <message>
+        <source>strength repeats</source>
+        <translation>Repeated characters and words are quickly guessed.</translation>
+    </message>
+    <message>
+        <source>strength sequence</source>
+        <translation>Runs such as abc or 4321 are quickly guessed.</translation>
+    </message>
+    <message>
+        <source>strength dates</source>
+        <translation>Dates and years are quickly guessed.</translation>
+    </message>
+    <message>
+        <source>guessed in %1 by a graphics card</source>
+        <translation>One graphics card could guess it in %1.</translation>
+    </message>
+    <message>
+        <source>cli weak password %1</source>
+        <translation>weak password: it could be guessed in %1.</translation>
     </message>
 </context>
 </TS>

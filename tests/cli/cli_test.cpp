@@ -238,7 +238,7 @@ TEST_F(Cli, FailuresExitWithTheirCodeAndWriteNothing) {
 }
 
 // A digest that does not match (status 1) and padding that does not check out (status 4) must
-// look the same from outside, or the tool becomes a padding oracle.
+// look the same from outside, or the tool becomes a padding oracle. All of the original format.
 TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
     const QByteArray badPadding = test::badPaddingContainer();
     std::int32_t status = statusMismatch;
@@ -250,7 +250,7 @@ TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
     put("padding.sdat", badPadding);
     put("digest.sdat", test::badDigestContainer("pw"));
     put("notes.txt", "text");
-    ASSERT_EQ(withPassword("right", {"encrypt", "notes.txt"}).exitCode, 0);
+    ASSERT_EQ(withPassword("right", {"--format", "5", "encrypt", "notes.txt"}).exitCode, 0);
 
     QStringList answers;
     for (const char* file : {"padding.sdat", "digest.sdat", "notes.txt.sdat"}) {
@@ -264,11 +264,12 @@ TEST_F(Cli, WrongPasswordAndDamageAreOneAnswer) {
     EXPECT_FALSE(QFile::exists(dir_.filePath("out")));
 }
 
-// Decrypting into a pipe cannot be taken back: nothing may go out before the whole container
-// has checked out. The container is long enough for the engine's threaded path.
+// Decrypting into a pipe cannot be taken back: nothing of the original format may go out before
+// the whole container has checked out. The container is long enough for the engine's threaded
+// path.
 TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
     put("big.bin", test::toQByteArray(test::randomBytes(3 << 20, 7)));
-    ASSERT_EQ(withPassword("pw", {"encrypt", "big.bin"}).exitCode, 0);
+    ASSERT_EQ(withPassword("pw", {"--format", "5", "encrypt", "big.bin"}).exitCode, 0);
     QByteArray container = read("big.bin.sdat");
     for (const qsizetype at : {container.size() - 40, container.size() - 1, qsizetype{100000}}) {
         QByteArray damaged = container;
@@ -295,16 +296,17 @@ TEST_F(Cli, ADamagedContainerSendsNoByteToAPipe) {
 
 // A container that another writer changes between the checking and the writing pass fails
 // loudly: part of its text may have gone out, and the exit status must say so.
-// Another process changes one bit of the container between the pass that checks it and the
-// pass that writes it to a pipe: what goes out is only ever what was checked (a start of the
-// text, unaltered), and the run fails loudly. Near the start and megabytes into the file.
+// Another process changes one bit of a container of the original format between the pass that
+// checks it and the pass that writes it to a pipe: what goes out is only ever what was checked
+// (a start of the text, unaltered), and the run fails loudly. Near the start and megabytes into
+// the file.
 TEST_F(Cli, AContainerChangedBetweenThePassesLetsNothingAlteredOut) {
     QByteArray text;
     for (int line = 0; text.size() < qsizetype{6} * 1024 * 1024; ++line) {
         text += QByteArray("LINE-") + QByteArray::number(line).rightJustified(7, '0') + '\n';
     }
     put("big.txt", text);
-    ASSERT_EQ(withPassword("pw", {"encrypt", "big.txt"}).exitCode, 0);
+    ASSERT_EQ(withPassword("pw", {"--format", "5", "encrypt", "big.txt"}).exitCode, 0);
     for (const char* at : {"200", "-2000000"}) {
         const QStringList probe = probed("VEILNOTE_PROBE_CHANGE", dir_.filePath("big.txt.sdat"),
                                          {QStringLiteral("VEILNOTE_PROBE_CHANGE_AT=") + at});
@@ -315,7 +317,8 @@ TEST_F(Cli, AContainerChangedBetweenThePassesLetsNothingAlteredOut) {
             EXPECT_TRUE(r.err.contains("changed while it was read")) << r.err.toStdString();
             EXPECT_TRUE(text.startsWith(r.out.toUtf8())) << at << ": altered text went out";
             // Put back as it was for the next run.
-            ASSERT_EQ(withPassword("pw", {"--force", "encrypt", "big.txt"}).exitCode, 0);
+            ASSERT_EQ(
+                withPassword("pw", {"--force", "--format", "5", "encrypt", "big.txt"}).exitCode, 0);
         }
     }
 }
@@ -411,7 +414,7 @@ TEST_F(Cli, AFileThatAppearsDuringTheRunIsKeptWithoutForce) {
     const CliRun forced =
         withPassword("pw", {"--force", "encrypt", "-o", "out.sdat", "notes.txt"}, probe);
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
-    EXPECT_EQ(read("out.sdat").left(2), QByteArray("\x05\x00", 2));
+    EXPECT_EQ(read("out.sdat").left(1), QByteArray("\x06", 1));
 }
 
 // In a shared folder such as /tmp another user plants the output name as a link into a folder
@@ -845,7 +848,7 @@ TEST_F(Cli, TheStrongerFormatOnRequest) {
     EXPECT_TRUE(r.out.isEmpty());
 
     put("plain.txt", "x");
-    ASSERT_EQ(withPassword("pw", {"encrypt", "plain.txt"}).exitCode, 0);
+    ASSERT_EQ(withPassword("pw", {"--format", "5", "encrypt", "plain.txt"}).exitCode, 0);
     r = run({"info", "plain.txt.sdat"});
     EXPECT_TRUE(r.out.startsWith("version: 5\n")) << r.out.toStdString();
     // Cut inside its header: said so, not taken for an unknown suite.
@@ -895,6 +898,84 @@ TEST_F(Cli, AKeyAskingFarMoreThanVeilnoteWritesIsDerivedOnlyWhenAllowed) {
     expectRefused("allowed", allowed, 1, "", before);
     expectRefused("encrypt", run({"--allow-cost", "encrypt", "cheap.sdat"}), 64, "--allow-cost",
                   before);
+}
+
+// encrypt writes the stronger format unless asked for the original one; --format 6 is taken too.
+TEST_F(Cli, EncryptWritesFormat6UnlessAskedFor5) {
+    put("notes.txt", "text");
+    const char* const password = "correct horse battery staple";
+    const struct {
+        QStringList format;
+        char version;
+    } cases[] = {{{}, 6}, {{"--format", "6"}, 6}, {{"--format", "5"}, 5}};
+    for (const auto& c : cases) {
+        const CliRun r =
+            withPassword(password, c.format + QStringList{"-f", "encrypt", "notes.txt"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(read("notes.txt.sdat").at(0), c.version) << c.format.join(' ').toStdString();
+        EXPECT_EQ(withPassword(password, {"decrypt", "-o", "/dev/stdout", "notes.txt.sdat"}).out,
+                  "text");
+    }
+}
+
+// A new password one graphics card could guess within a day, under the key of the format it is
+// written in, is said so on standard error in the user's language, and used all the same; a
+// strong one is not remarked on. Dates take minutes against format 6, an instant against 5.
+TEST_F(Cli, AWeakNewPasswordIsSaidSoAndUsedAllTheSame) {
+    put("notes.txt", "text");
+    VeilnoteDocument document;
+    document.setPassword("old");
+    document.plain = "kept text";
+    writeDocument(dir_.filePath("note.vnote"), document);
+    const QStringList german{"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+    const QStringList encrypt{"--password-fd", "0", "-f", "encrypt", "notes.txt"};
+    const QStringList passwd{"--password-fd", "0",         "--new-password-fd", "0",
+                             "passwd",        "note.vnote"};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        QStringList environment;
+        const char* said; // all of standard error
+    } cases[] = {
+        {"encrypt",
+         encrypt,
+         "31.12.1989\n",
+         {},
+         "veilnote-cli: weak password: it could be guessed in about 6 minutes.\n"},
+        {"encrypt, in German", encrypt, "31.12.1989\n", german,
+         "veilnote-cli: schwaches Passwort: es könnte in etwa 6 Minuten erraten werden.\n"},
+        {"encrypt, the original format",
+         QStringList{"--format", "5"} + encrypt,
+         "31.12.1989\n",
+         {},
+         "veilnote-cli: weak password: it could be guessed in less than a second.\n"},
+        {"encrypt, strong", encrypt, "correct horse battery staple\n", {}, ""},
+        // The document is of the original format and stays so.
+        {"passwd",
+         passwd,
+         "old\npassword\n",
+         {},
+         "veilnote-cli: weak password: it could be guessed in less than a second.\n"},
+        {"passwd to format 6, in German", QStringList{"--format", "6"} + passwd,
+         "password\n31.12.1989\n", german,
+         "veilnote-cli: schwaches Passwort: es könnte in etwa 6 Minuten erraten werden.\n"},
+        // Now of format 6, and kept so.
+        {"passwd, format kept",
+         passwd,
+         "31.12.1989\n30.11.1988\n",
+         {},
+         "veilnote-cli: weak password: it could be guessed in about 6 minutes.\n"},
+        {"passwd, strong", passwd, "30.11.1988\ncorrect horse battery staple\n", {}, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.arguments, c.input, c.environment);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), c.said) << c.name;
+    }
+    EXPECT_EQ(withPassword("correct horse battery staple", {"show", "note.vnote"}).out,
+              "kept text");
+    EXPECT_EQ(read("note.vnote").at(0), 6);
 }
 
 TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ namespace veilnote {
 // The UTF-8 bytes of a password or a text, zero-terminated, for the buffer interface.
 class Utf8Secret {
 public:
-    explicit Utf8Secret(const QString& text) : bytes_(text.toUtf8()) {}
+    explicit Utf8Secret(QStringView text) : bytes_(text.toUtf8()) {}
     Utf8Secret(const Utf8Secret&) = delete;
     Utf8Secret& operator=(const Utf8Secret&) = delete;
     ~Utf8Secret() { wipe(bytes_.data(), static_cast<std::size_t>(bytes_.size())); }
