@@ -5,6 +5,8 @@
 #include "common/keyboard_focus.h"
 #include "common/window_texts.h"
 #include "password/password_presenter.h"
+#include "veilnote/document/password_strength.h"
+#include "veilnote/document/strength_words.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,6 +88,11 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
     std::vector<QLabel*> notes;
     if (isNew) {
         const bool changing = purpose == Purpose::changePassword;
+        // How long the password would hold, as it is typed, right under it.
+        strength_ = new QLabel(this);
+        strength_->setWordWrap(true);
+        strength_->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(strength_, 0, Qt::AlignHCenter);
         layout->addWidget(form_->confirmLabel(), 0, Qt::AlignHCenter);
         layout->addWidget(confirmField(), 0, Qt::AlignHCenter);
         // A new document starts in the format the settings choose (the stronger one unless they
@@ -108,6 +115,12 @@ PasswordViewDocument::PasswordViewDocument(Binding<VeilnoteDocument> document,
         // into are given their height here.
         note->setFixedWidth(column);
         note->setMinimumHeight(note->heightForWidth(column));
+    }
+    if (strength_ != nullptr) {
+        strength_->setFixedWidth(column);
+        reserveStrengthRoom();
+        connect(enterField(), &QLineEdit::textChanged, this, &PasswordViewDocument::showStrength);
+        connect(compatible_, &QCheckBox::toggled, this, &PasswordViewDocument::showStrength);
     }
     messageLine()->setWordWrap(true);
     messageLine()->setFixedWidth(column);
@@ -145,6 +158,49 @@ void PasswordViewDocument::setDocumentName(const QString& name) {
     titleRoom_->changeSize(std::max(0, wanted - margins.left() - margins.right()), 0,
                            QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout()->invalidate();
+}
+
+// The format the password is to protect, as the box says: the original one, or the stronger one
+// at the document's own cost (or Veilnote's, for a document that has none yet).
+DocumentFormat PasswordViewDocument::chosenFormat() const {
+    if (compatible_ != nullptr && compatible_->isChecked()) {
+        return std::nullopt;
+    }
+    return logic_.format ? logic_.format : DocumentFormat(StrongFormat{});
+}
+
+// Estimated on every change: quick (a fraction of a millisecond, on the first 100 characters at
+// most), and the estimator's copies of the password are wiped as it ends.
+void PasswordViewDocument::showStrength() {
+    const PasswordStrength strength =
+        estimatePasswordStrength(enterField()->text(), chosenFormat());
+    const QString said = wordPasswordStrength(strength);
+    strength_->setText(said);
+    // Weak: in the colour of the sheet's warnings. Never a refusal: the password is the user's.
+    QPalette colors = strength_->palette();
+    colors.setColor(QPalette::WindowText, strength.isWeak() && !said.isEmpty()
+                                              ? QColor(Qt::red)
+                                              : palette().color(QPalette::PlaceholderText));
+    strength_->setPalette(colors);
+    enterField()->setAccessibleDescription(said);
+}
+
+// Room for the longest line the estimate may say, so that the sheet keeps its size as the user
+// types.
+void PasswordViewDocument::reserveStrengthRoom() {
+    int tallest = 0;
+    for (const auto warning :
+         {PasswordStrength::Warning::none, PasswordStrength::Warning::topTen,
+          PasswordStrength::Warning::topHundred, PasswordStrength::Warning::commonPassword,
+          PasswordStrength::Warning::keyboardPattern, PasswordStrength::Warning::repeats,
+          PasswordStrength::Warning::sequence, PasswordStrength::Warning::dates}) {
+        for (const double seconds : {0.5, 5e3, 3e7, 1e15}) {
+            strength_->setText(wordPasswordStrength({1, seconds, warning}));
+            tallest = std::max(tallest, strength_->heightForWidth(strength_->width()));
+        }
+    }
+    strength_->clear();
+    strength_->setMinimumHeight(tallest);
 }
 
 // The sheet takes its size from hints that know nothing of wrapping: a message of several

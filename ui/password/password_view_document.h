@@ -59,6 +59,9 @@ public:
     // Whether the new password keeps the document in the original format (version 5), which
     // every version reads but whose key is quick to guess; null when unlocking.
     QCheckBox* compatibleBox() const { return compatible_; }
+    // How long the new password would hold against guessing, under the first field; null when
+    // unlocking.
+    QLabel* strengthLine() const { return strength_; }
     // What a busy sheet says it is doing ("Unlocking…"), beside a busy indicator.
     QLabel* busyLine() const { return busyText_; }
 
@@ -78,6 +81,9 @@ protected:
 private:
     QLabel* makeNote(const QString& text);
     void fitMessage(const QString& text);
+    DocumentFormat chosenFormat() const;
+    void showStrength();
+    void reserveStrengthRoom();
     void setBusy(bool busy);
     bool takeQueuedKeys();
     void passKeyboardBack();
@@ -85,6 +91,7 @@ private:
 
     PasswordSheetLogic logic_;
     QCheckBox* compatible_ = nullptr;
+    QLabel* strength_ = nullptr;
     QStackedWidget* statusLine_;
     QWidget* busyRow_;
     QLabel* busyText_;

@@ -485,6 +485,45 @@ private slots:
         QVERIFY(scene->unlocked);
     }
 
+    // How long the new password would hold shows under the first field as it is typed, in the
+    // warning colour when it falls within a day, and follows the format the box chooses; the
+    // sheet that unlocks has none, and nothing is ever refused for it.
+    void theStrengthOfANewPasswordShowsAsItIsTyped() {
+        auto scene = present(VeilnoteDocument{});
+        PasswordViewDocument* sheet = scene->sheet;
+        QLabel* strength = sheet->strengthLine();
+        QVERIFY(strength != nullptr);
+        QCOMPARE(strength->text(), QString());
+        const QColor warning(Qt::red);
+
+        QTest::keyClicks(sheet->enterField(), QStringLiteral("password"));
+        QVERIFY(!strength->text().isEmpty());
+        QCOMPARE(strength->palette().color(QPalette::WindowText), warning);
+        QCOMPARE(sheet->enterField()->accessibleDescription(), strength->text());
+
+        // Months under format 6's key, minutes under the original format's.
+        sheet->enterField()->setText(QStringLiteral("Tr0ub4dor"));
+        const QString underStrongKey = strength->text();
+        QVERIFY(strength->palette().color(QPalette::WindowText) != warning);
+        sheet->compatibleBox()->setChecked(true);
+        QVERIFY(strength->text() != underStrongKey);
+        QCOMPARE(strength->palette().color(QPalette::WindowText), warning);
+        sheet->enterField()->clear();
+        QCOMPARE(strength->text(), QString());
+
+        // Weak, and still taken.
+        sheet->enterField()->setText(QStringLiteral("abc"));
+        sheet->confirmField()->setText(QStringLiteral("abc"));
+        sheet->compatibleBox()->setChecked(true); // quick keys for the test
+        QSignalSpy finished(sheet, &QDialog::finished);
+        trigger(sheet, Trigger::returnInConfirm);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(scene->unlocked);
+
+        auto unlock = present(VeilnoteDocument::fromFileContents("bytes"));
+        QCOMPARE(unlock->sheet->strengthLine(), nullptr);
+    }
+
     // A changed password is asked for as the new one, and the sheet says when it applies.
     void changingAsksForTheNewPassword() {
         test::TestDocumentWindow window(VeilnoteDocument{});
