@@ -791,11 +791,12 @@ TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* part :
          {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT", "passwd DOCUMENT",
-          "info FILE", "--format", "--password-file", "--password-fd", "--new-password-file",
-          "--new-password-fd", "--force", "--allow-cost", "EXIT STATUS"}) {
+          "info FILE", "diff OLD NEW", "merge BASE MINE THEIRS", "--format", "--password-file",
+          "--password-fd", "--new-password-file", "--new-password-fd", "--force", "--allow-cost",
+          "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
-    for (const int status : {0, 1, 2, 3, 4, 5, 6, 64, 65, 66, 73, 74}) {
+    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 64, 65, 66, 73, 74}) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("\n    %1 ").arg(status, -4))) << status;
     }
 }
