@@ -3,6 +3,7 @@
 #include "options.h"
 #include "password_input.h"
 #include "usage.h"
+#include "veilnote/compare/text_compare.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/error_words.h"
@@ -11,10 +12,12 @@
 #include "veilnote/document/password_text.h"
 #include "veilnote/document/regular_file.h"
 #include "veilnote/document/strength_words.h"
+#include "veilnote/document/secret_text.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/file_tool/file_tool.h"
 #include "veilnote/file_tool/outcome_words.h"
+#include "veilnote/os/file_fault.h"
 #include "veilnote/os/process_hardening.h"
 #include "veilnote/os/system_memory.h"
 #include "veilnote/os/temporary_files.h"
@@ -25,38 +28,59 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace veilnote::cli {
 namespace {
 
-// Where the passwords of a run come from: a file, a descriptor (one line each, so that the
-// current and the new password may share one), or the terminal.
+// Where the passwords of a run come from: a file or a descriptor, one line each (so that the
+// current and the new password may share one, and so may the passwords of several documents),
+// or the terminal.
 class Passwords {
 public:
     // The current password; asked twice on the terminal when `twice` (a new container). Where
     // a new one follows, the terminal asks for the current one by that name.
     QString current(const Options& options, bool twice, bool newOneFollows = false) {
-        return obtain(options.passwordFile, options.passwordFd,
-                      newOneFollows ? keys::currentPassword : keys::password, twice);
+        return obtain(fileOf(currentFile_, options.passwordFile), options.passwordFd,
+                      localized(newOneFollows ? keys::currentPassword : keys::password), twice);
     }
     // The password a document is to be written under from now on: asked twice on the terminal.
     QString replacement(const Options& options) {
-        return obtain(options.newPasswordFile, options.newPasswordFd, keys::newPassword, true);
+        return obtain(fileOf(newFile_, options.newPasswordFile), options.newPasswordFd,
+                      localized(keys::newPassword), true);
+    }
+    // One more password, for the document at `path` that those before did not open: the next
+    // line of the file or descriptor, or asked on the terminal by the document's name.
+    QString another(const Options& options, const QString& path) {
+        return obtain(fileOf(currentFile_, options.passwordFile), options.passwordFd,
+                      localized(QT_TRANSLATE_NOOP("Veilnote", "cli password of %1")).arg(path),
+                      false);
     }
 
 private:
-    QString obtain(const std::optional<QString>& file, std::optional<int> fd, const char* prompt,
-                   bool twice) {
+    static FilePasswords* fileOf(std::optional<FilePasswords>& reader,
+                                 const std::optional<QString>& path) {
+        if (!path) {
+            return nullptr;
+        }
+        if (!reader) {
+            reader.emplace(*path);
+        }
+        return &*reader;
+    }
+
+    QString obtain(FilePasswords* file, std::optional<int> fd, const QString& prompt, bool twice) {
         try {
-            if (file) {
-                return readPasswordFile(*file);
+            if (file != nullptr) {
+                return file->next();
             }
             if (fd) {
                 return descriptors_.next(*fd);
             }
-            const auto first = askOnTerminal(localized(prompt) + QStringLiteral(": "));
+            const auto first = askOnTerminal(prompt + QStringLiteral(": "));
             if (!first) {
                 fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli no terminal")));
             }
@@ -72,41 +96,49 @@ private:
         }
     }
 
+    std::optional<FilePasswords> currentFile_;
+    std::optional<FilePasswords> newFile_;
     DescriptorPasswords descriptors_;
 };
 
 // An output in the way, said alike whenever it is found.
 constexpr const char* existsUseForce = QT_TRANSLATE_NOOP("Veilnote", "cli %1 exists use force");
+// A file that holds no container, said alike by info and by diff and merge: an empty one (%1 the
+// file), and one cut short inside its header (%2 its bytes, %3 the version its first byte names).
+constexpr const char* emptyFile = QT_TRANSLATE_NOOP("Veilnote", "cli %1 empty");
+constexpr const char* cutShort =
+    QT_TRANSLATE_NOOP("Veilnote", "cli %1 cut short %2 bytes version %3");
+constexpr const char* standardOutput = QT_TRANSLATE_NOOP("Veilnote", "cli standard output");
 
 CostlyKeys costlyKeys(const Options& options) {
     return options.allowCost ? CostlyKeys::allowed : CostlyKeys::refused;
 }
 
-[[noreturn]] void failCostlyKey(const Options& options, const KeyCost& cost) {
+[[noreturn]] void failCostlyKey(const QString& path, const KeyCost& cost) {
     fail(exitCostlyKey,
          localized(QT_TRANSLATE_NOOP("Veilnote", "cli costly key %1 %2 GiB %3 s"))
-             .arg(options.input)
+             .arg(path)
              .arg(QString::number(static_cast<double>(cost.memoryKiB) / 1048576.0, 'g', 3))
              .arg(cost.seconds));
 }
 
-// The input must be a regular file, and a key to read it must not ask for more than is derived
+// An input must be a regular file, and a key to read it must not ask for more than is derived
 // unasked; checked before the password is asked for.
-void checkInput(const Options& options) {
-    const QFileInfo input(options.input);
+void checkInput(const Options& options, const QString& path) {
+    const QFileInfo input(path);
     if (!input.exists()) {
         fail(exitNoInput,
-             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 no such file")).arg(options.input));
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 no such file")).arg(path));
     }
     if (!input.isFile()) {
-        fail(exitNoInput, localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 not a regular file"))
-                              .arg(options.input));
+        fail(exitNoInput,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 not a regular file")).arg(path));
     }
     if (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info") ||
         options.allowCost) {
         return;
     }
-    QFile file(options.input);
+    QFile file(path);
     if (openRegularFile(file, QIODevice::ReadOnly)) {
         return; // said when the command opens it
     }
@@ -114,7 +146,7 @@ void checkInput(const Options& options) {
     if (const auto cost =
             costNeedingConsent(reinterpret_cast<const unsigned char*>(head.constData()),
                                static_cast<std::size_t>(head.size()), os::availableMemoryKiB())) {
-        failCostlyKey(options, *cost);
+        failCostlyKey(path, *cost);
     }
 }
 
@@ -164,7 +196,7 @@ void finish(const FileToolOutcome& outcome, const Options& options, const QStrin
     case FileToolOutcome::outputIsInput:
         fail(code, localized(keys::outputIsInput));
     case FileToolOutcome::costlyKey:
-        failCostlyKey(options, outcome.cost);
+        failCostlyKey(options.input, outcome.cost);
     case FileToolOutcome::outputExists:
         fail(code, localized(existsUseForce).arg(output));
     case FileToolOutcome::cancelled:
@@ -188,7 +220,7 @@ void warnIfWeak(const QString& password, const DocumentFormat& format) {
 }
 
 void runFileCommand(const Options& options) {
-    checkInput(options);
+    checkInput(options, options.input);
     const bool encrypt = options.command == QLatin1String("encrypt");
     // Inputs are checked before outputs: a password file is read before the output is looked
     // at. One typed on the terminal is asked only once the output is known to be free.
@@ -217,7 +249,7 @@ void runFileCommand(const Options& options) {
 
 // What a container's header says, without its password.
 void runInfo(const Options& options) {
-    checkInput(options);
+    checkInput(options, options.input);
     QFile input(options.input);
     if (const os::FileFault fault = openRegularFile(input, QIODevice::ReadOnly)) {
         fail(exitNoInput, wordFileFault(FileError::Access::reading, fault, options.input));
@@ -226,8 +258,7 @@ void runInfo(const Options& options) {
     const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
                                           static_cast<std::size_t>(head.size()));
     if (!header) {
-        fail(exitWrongPassword,
-             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 empty")).arg(options.input));
+        fail(exitWrongPassword, localized(emptyFile).arg(options.input));
     }
     // Nothing to describe in a file no version of this one reads.
     if (const auto refusal = refusalForVersion(header->version)) {
@@ -236,10 +267,7 @@ void runInfo(const Options& options) {
     }
     if (header->cutShort) {
         fail(exitWrongPassword,
-             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 cut short %2 bytes version %3"))
-                 .arg(options.input)
-                 .arg(head.size())
-                 .arg(header->version));
+             localized(cutShort).arg(options.input).arg(head.size()).arg(header->version));
     }
     std::printf("version: %u\n", unsigned{header->version});
     if (header->strong) {
@@ -257,14 +285,14 @@ void runInfo(const Options& options) {
 // Writes the document under a new password, in place and in one step: the file is either
 // the old container or the new one, never anything between.
 void runPasswd(const Options& options) {
-    checkInput(options);
+    checkInput(options, options.input);
     Passwords passwords;
     const QString current = passwords.current(options, false, true);
     VeilnoteDocument document;
     try {
         document = readDocument(options.input);
         if (const auto cost = costNeedingConsent(document.cipher); cost && !options.allowCost) {
-            failCostlyKey(options, *cost);
+            failCostlyKey(options.input, *cost);
         }
         document.decrypt(current);
     } catch (const FileError& error) {
@@ -296,10 +324,175 @@ void runPasswd(const Options& options) {
 }
 
 void runShow(const Options& options) {
-    checkInput(options);
+    checkInput(options, options.input);
     const QString password = Passwords().current(options, false);
     finish(writeDocumentText(options.input, STDOUT_FILENO, password, costlyKeys(options)), options,
-           localized(QT_TRANSLATE_NOOP("Veilnote", "cli standard output")));
+           localized(standardOutput));
+}
+
+// The documents diff and merge compare, read whole and opened with the passwords of the run.
+// Every password given so far is tried on each document before one more is asked for, so that
+// documents under one password (the usual case) take it once.
+class ComparedDocuments {
+public:
+    explicit ComparedDocuments(const Options& options) : options_(options) {}
+
+    // The document at `path`, not yet opened, once it is known to be a container this version
+    // reads whose key may be derived. With `mayBeEmpty` an empty file is no document (an empty
+    // cipher) rather than a refusal.
+    VeilnoteDocument read(const QString& path, bool mayBeEmpty = false) const {
+        VeilnoteDocument document;
+        try {
+            // The texts are held whole, several times over: up to what the editor opens, which
+            // is what its merge view shows. A larger file (a sparse one of gigabytes is made in
+            // a moment) is refused by its size, before a byte of it is read.
+            document = readDocument(path, largestEditorFile);
+        } catch (const FileError& error) {
+            if (error.kind() == FileError::tooLarge) {
+                fail(exitNoInput,
+                     localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 too large to compare"))
+                         .arg(path));
+            }
+            fail(exitNoInput, wordFileError(error));
+        }
+        if (mayBeEmpty && document.cipher.isEmpty()) {
+            return document;
+        }
+        if (const auto cost = costNeedingConsent(document.cipher); cost && !options_.allowCost) {
+            failCostlyKey(path, *cost);
+        }
+        const QByteArray head = document.cipher.left(static_cast<qsizetype>(containerHeaderBytes));
+        const auto header = describeContainer(reinterpret_cast<const unsigned char*>(head.data()),
+                                              static_cast<std::size_t>(head.size()));
+        if (!header) {
+            fail(exitCompareWrongPassword, localized(emptyFile).arg(path));
+        }
+        if (const auto refusal = refusalForVersion(header->version)) {
+            fail(exitCodeFor(outcomeForErrorCase(*refusal)),
+                 path + QStringLiteral(": ") + wordRefusal(*refusal));
+        }
+        if (header->cutShort) {
+            fail(exitCompareWrongPassword,
+                 localized(cutShort).arg(path).arg(head.size()).arg(header->version));
+        }
+        return document;
+    }
+
+    // Opens the document with the passwords given so far, then with one more.
+    void open(VeilnoteDocument& document, const QString& path) {
+        if (given_.empty()) {
+            given_.push_back(passwords_.current(options_, false));
+        }
+        for (const QString& password : given_) {
+            if (opens(document, password, path)) {
+                return;
+            }
+        }
+        given_.push_back(passwords_.another(options_, path));
+        if (!opens(document, given_.back(), path)) {
+            fail(exitCompareWrongPassword,
+                 path + QStringLiteral(": ") + wordRefusal(VeilnoteError::wrongPassword));
+        }
+    }
+
+    // Once every document is open: the passwords are let go (and wiped as they are freed).
+    void forgetPasswords() { given_.clear(); }
+
+private:
+    // Whether the password opens the document; a refusal that another password cannot change
+    // (damage after a verified header, another version, no text) ends the command.
+    static bool opens(VeilnoteDocument& document, const QString& password, const QString& path) {
+        try {
+            document.decrypt(password);
+            return true;
+        } catch (const VeilnoteError& error) {
+            const Outcome::Kind outcome = outcomeForErrorCase(error.errorCase());
+            if (outcome == Outcome::wrongPassword || outcome == Outcome::damaged) {
+                return false;
+            }
+            fail(exitCodeFor(outcome),
+                 path + QStringLiteral(": ") + wordRefusal(error.errorCase(), error.intactBytes()));
+        }
+    }
+
+    const Options& options_;
+    Passwords passwords_;
+    std::vector<QString> given_;
+};
+
+// Writes text to standard output, whole; its bytes are wiped once written.
+void writeOut(const QString& text) {
+    const Utf8Secret bytes(text);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.c_str() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            fail(exitCannotCreate,
+                 wordFileFault(FileError::Access::writing, os::FileFault::fromErrno(errno),
+                               localized(standardOutput)));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The unified diff of two documents' texts on standard output, nothing when they are the same.
+ExitCode runDiff(const Options& options) {
+    const QString& oldPath = options.documents[0];
+    const QString& newPath = options.documents[1];
+    checkInput(options, oldPath);
+    checkInput(options, newPath);
+    ComparedDocuments documents(options);
+    VeilnoteDocument older = documents.read(oldPath);
+    VeilnoteDocument newer = documents.read(newPath);
+    documents.open(older, oldPath);
+    documents.open(newer, newPath);
+    documents.forgetPasswords();
+    const QString diff = compare::unifiedDiff(compare::Lines(older.plain),
+                                              compare::Lines(newer.plain), oldPath, newPath);
+    if (diff.isEmpty()) {
+        return exitOk;
+    }
+    writeOut(diff);
+    return exitDifferent;
+}
+
+// Merges the changes from BASE to THEIRS into MINE, as git's merge drivers do: the result
+// replaces MINE in one step, in its format and under its password (a version 6 document keeps
+// its key and salt, as a save does), with the clashes that remain between conflict markers.
+ExitCode runMerge(const Options& options) {
+    const QString& basePath = options.documents[0];
+    const QString& minePath = options.documents[1];
+    const QString& theirPath = options.documents[2];
+    for (const QString& path : options.documents) {
+        checkInput(options, path);
+    }
+    ComparedDocuments documents(options);
+    // An empty base is no ancestor: git gives one for a document both sides added.
+    VeilnoteDocument base = documents.read(basePath, true);
+    VeilnoteDocument mine = documents.read(minePath);
+    VeilnoteDocument theirs = documents.read(theirPath);
+    if (!base.cipher.isEmpty()) {
+        documents.open(base, basePath);
+    }
+    documents.open(mine, minePath);
+    documents.open(theirs, theirPath);
+    documents.forgetPasswords();
+    const compare::Merge merge(base.plain, mine.plain, theirs.plain);
+    QString merged = compare::mergedText(merge);
+    // When MINE holds the result already it stays as it is, byte for byte.
+    if (merged != mine.plain) {
+        mine.plain = std::move(merged);
+        try {
+            writeDocument(minePath, mine);
+        } catch (const DocumentSaveError& error) {
+            fail(exitIoError, wordSaveError(error));
+        } catch (const FileError& error) {
+            fail(exitCannotCreate, wordFileError(error));
+        }
+    }
+    return merge.conflictCount() > 0 ? exitDifferent : exitOk;
 }
 
 } // namespace
@@ -326,6 +519,12 @@ int main(int argc, char* argv[]) {
             return exitOk;
         }
         const Options& options = request.options;
+        if (options.command == QLatin1String("diff")) {
+            return runDiff(options);
+        }
+        if (options.command == QLatin1String("merge")) {
+            return runMerge(options);
+        }
         if (options.command == QLatin1String("show")) {
             runShow(options);
         } else if (options.command == QLatin1String("passwd")) {

@@ -58,20 +58,33 @@ Request parseArguments(const QStringList& arguments) {
         return {Request::version, {}};
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2) {
-        fail(exitUsage,
-             positional.isEmpty()
-                 ? localized(QT_TRANSLATE_NOOP("Veilnote", "cli missing command"))
-                 : localized(QT_TRANSLATE_NOOP("Veilnote", "cli expected a command and one file")));
+    if (positional.isEmpty()) {
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli missing command")));
     }
     Options options;
     options.command = positional[0];
-    options.input = positional[1];
-    if (options.command != QLatin1String("encrypt") &&
+    const bool diff = options.command == QLatin1String("diff");
+    const bool merge = options.command == QLatin1String("merge");
+    if (!diff && !merge && options.command != QLatin1String("encrypt") &&
         options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
         options.command != QLatin1String("passwd") && options.command != QLatin1String("info")) {
         fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli unknown command %1"))
                             .arg(options.command));
+    }
+    if (diff && positional.size() != 3) {
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli diff takes two documents")));
+    }
+    if (merge && positional.size() != 4) {
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli merge takes three documents")));
+    }
+    if (diff || merge) {
+        options.documents = positional.mid(1);
+    } else if (positional.size() == 2) {
+        options.input = positional[1];
+    } else {
+        fail(exitUsage,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli expected a command and one file")));
     }
     options.output = parser.value(output);
     options.force = parser.isSet(force);
@@ -100,7 +113,10 @@ Request parseArguments(const QStringList& arguments) {
         fail(exitUsage,
              localized(QT_TRANSLATE_NOOP("Veilnote", "cli new password for passwd only")));
     }
-    if ((options.command == QLatin1String("show") || passwd) && !options.output.isEmpty()) {
+    if (merge && !options.output.isEmpty()) {
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli merge writes over mine")));
+    }
+    if ((options.command == QLatin1String("show") || passwd || diff) && !options.output.isEmpty()) {
         fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 writes no output"))
                             .arg(options.command));
     }

@@ -10,8 +10,10 @@
 namespace veilnote::cli {
 
 struct Options {
-    QString command; // encrypt, decrypt, show, passwd or info
-    QString input;
+    QString command; // encrypt, decrypt, show, passwd, info, diff or merge
+    QString input;   // the file of the commands that take one
+    // diff: the old and the new document; merge: the base, mine (written) and theirs.
+    QStringList documents;
     QString output;
     bool force = false;
     std::optional<QString> passwordFile;
@@ -21,8 +23,8 @@ struct Options {
     // encrypt and passwd: 5, or 6 for the stronger format; nothing: encrypt writes 6, passwd
     // keeps the document's own.
     std::optional<int> format;
-    // decrypt, show and passwd: derive a key that asks for more memory or time than Veilnote
-    // derives unasked.
+    // decrypt, show, passwd, diff and merge: derive a key that asks for more memory or time than
+    // Veilnote derives unasked.
     bool allowCost = false;
 };
 

@@ -211,6 +211,23 @@ QString readPasswordFile(const QString& path) {
     return readLine(file.get(), path);
 }
 
+FilePasswords::~FilePasswords() {
+    wipe(held_.data(), held_.size());
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+QString FilePasswords::next() {
+    if (fd_ < 0) {
+        fd_ = ::open(path_.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            throw systemError(path_);
+        }
+    }
+    return readLine(fd_, path_, &held_);
+}
+
 DescriptorPasswords::~DescriptorPasswords() {
     for (Held& held : held_) {
         wipe(held.bytes.data(), held.bytes.size());

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veilnote::cli {
@@ -29,6 +30,26 @@ std::optional<QString> askOnTerminal(const QString& prompt);
 
 // The first line of a file, without its line break. Throws PasswordError.
 QString readPasswordFile(const QString& path);
+
+// Reads passwords line by line from a file, opened at the first call and read on from there, so
+// that one file can hold a password for each of several documents. Held bytes are wiped when
+// the reader goes.
+class FilePasswords {
+public:
+    explicit FilePasswords(QString path) : path_(std::move(path)) {}
+    FilePasswords(const FilePasswords&) = delete;
+    FilePasswords& operator=(const FilePasswords&) = delete;
+    ~FilePasswords();
+
+    // The next line, without its line break: the first one at the first call. Throws
+    // PasswordError.
+    QString next();
+
+private:
+    QString path_;
+    int fd_ = -1;
+    std::string held_;
+};
 
 // Reads passwords line by line from descriptors. What a read brings in after the line stays for
 // the next call on the same descriptor, so that two passwords (the current one and a new one)

@@ -774,6 +774,8 @@
     <message>
         <source>format 6 at next save</source>
         <translation>Das Dokument wird ab dem nächsten Speichern im Format 6 geschrieben.</translation>
+    </message>
+    <message>
         <source>about a second</source>
         <translation>etwa einer Sekunde</translation>
     </message>
@@ -864,6 +866,26 @@
     <message>
         <source>cli weak password %1</source>
         <translation>schwaches Passwort: es könnte in %1 erraten werden.</translation>
+    </message>
+    <message>
+        <source>cli password of %1</source>
+        <translation>Passwort von %1</translation>
+    </message>
+    <message>
+        <source>cli diff takes two documents</source>
+        <translation>diff erwartet zwei Dokumente, OLD und NEW (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli merge takes three documents</source>
+        <translation>merge erwartet drei Dokumente, BASE, MINE und THEIRS (siehe --help)</translation>
+    </message>
+    <message>
+        <source>cli merge writes over mine</source>
+        <translation>merge schreibt sein Ergebnis über MINE; -o gilt hier nicht</translation>
+    </message>
+    <message>
+        <source>cli %1 too large to compare</source>
+        <translation>%1 ist größer, als diff und merge nehmen (256 MiB, so viel wie der Editor öffnet)</translation>
     </message>
 </context>
 </TS>

@@ -774,6 +774,8 @@
     <message>
         <source>format 6 at next save</source>
         <translation>The document is written in format 6 from its next save.</translation>
+    </message>
+    <message>
         <source>about a second</source>
         <translation>about a second</translation>
     </message>
@@ -864,6 +866,26 @@
     <message>
         <source>cli weak password %1</source>
         <translation>weak password: it could be guessed in %1.</translation>
+    </message>
+    <message>
+        <source>cli password of %1</source>
+        <translation>Password of %1</translation>
+    </message>
+    <message>
+        <source>cli diff takes two documents</source>
+        <translation>diff takes two documents, OLD and NEW (see --help)</translation>
+    </message>
+    <message>
+        <source>cli merge takes three documents</source>
+        <translation>merge takes three documents, BASE, MINE and THEIRS (see --help)</translation>
+    </message>
+    <message>
+        <source>cli merge writes over mine</source>
+        <translation>merge writes its result over MINE; -o does not apply</translation>
+    </message>
+    <message>
+        <source>cli %1 too large to compare</source>
+        <translation>%1 is larger than diff and merge take (256 MiB, what the editor opens)</translation>
     </message>
 </context>
 </TS>

@@ -33,11 +33,16 @@ enum ExitCode {
     // A wrong password and a damaged container end alike: telling a padding error from a digest
     // mismatch would let anyone who can run the tool on a crafted file decrypt it piece by piece.
     exitWrongPassword = 1,
+    // diff and merge end as diff(1) and git's merge drivers do, 1 saying that the texts differ
+    // or that clashes remain, and so end with exitCompareWrongPassword where the other commands
+    // end with exitWrongPassword: above 1 is trouble, there as for diff(1).
+    exitDifferent = 1,
     exitTooOld = 2,
     exitTooNew = 3,
     exitDataDamaged = 4,
     exitNotText = 5,
     exitCostlyKey = 6,
+    exitCompareWrongPassword = 7,
     exitUsage = 64,
     exitPassword = 65,
     exitNoInput = 66,
