@@ -67,7 +67,8 @@ COMMANDS
         its own format and under its own password (format 6 keeps its key and
         salt, as a save in the editor does); nothing is written when MINE holds
         the result already. Clashes that remain are marked in the text, each
-        between lines "        marks them, and the exit status is 1; MINE is then still a document
+        between lines "<<<<<<< mine", "=======" and ">>>>>>> theirs" as git
+        marks them, and the exit status is 1; MINE is then still a document
         that opens with its password, to be resolved in the editor. An empty
         BASE file (git gives one when the document has no common ancestor)
         means that there is none: every difference between MINE and THEIRS
@@ -119,7 +120,6 @@ PASSWORD
     environment, where other users and logs could see it. A password is text:
     input that holds a NUL byte or is not UTF-8 is refused, never altered.
 
-<<<<<<< HEAD
     encrypt and passwd estimate how long one graphics card would take to
     guess the new password, under the key of the format it is written in.
     When that is less than a day they say so on standard error, as in
