@@ -2,6 +2,7 @@
 
 #include "veilnote/document/document_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,13 @@ QString stateHome() {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
     // The XDG base directories ignore a relative path.
     return QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state");
+}
+
+QString pathDigest(const QString& documentPath) {
+    const QString absolute = QFileInfo(documentPath).absoluteFilePath();
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(32));
 }
 
 void makePrivateFolder(const QString& folder) {

@@ -10,6 +10,10 @@ namespace veilnote {
 // QStandardPaths, one of the tests' own.
 QString stateHome();
 
+// What a document's files in such a folder are named after: a digest of its absolute path, so
+// that the folder's names do not tell which documents the user has.
+QString pathDigest(const QString& documentPath);
+
 // Creates the folder, private to its owner (0700), or checks that the one there is: a real folder
 // of the user's own, which nobody else can enter. Throws FileError (writing) when it cannot be
 // made or is not the user's own (FileError::notOwnFolder).

@@ -3,7 +3,6 @@
 #include "private_folder.h"
 #include "veilnote/document/document_file.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,10 +82,7 @@ QStringList RecoveryStore::copiesFor(const QString& documentPath) const {
 }
 
 QString RecoveryStore::nameOfCopiesFor(const QString& documentPath) {
-    const QString absolute = QFileInfo(documentPath).absoluteFilePath();
-    const QByteArray digest =
-        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(32));
+    return pathDigest(documentPath);
 }
 
 QString RecoveryStore::newUntitledCopy() const {
