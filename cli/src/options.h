@@ -10,7 +10,7 @@
 namespace veilnote::cli {
 
 struct Options {
-    QString command; // encrypt, decrypt, show, passwd or info
+    QString command; // encrypt, decrypt, show, passwd, info or conflicts
     QString input;
     QString output;
     bool force = false;

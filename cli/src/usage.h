@@ -19,6 +19,7 @@ SYNOPSIS
     veilnote-cli [OPTIONS] show DOCUMENT
     veilnote-cli [OPTIONS] passwd DOCUMENT
     veilnote-cli info FILE
+    veilnote-cli conflicts DIR|DOCUMENT
     veilnote-cli --help | --version
 
 DESCRIPTION
@@ -44,6 +45,14 @@ COMMANDS
     info FILE
         Prints what a container's header says, without asking for its
         password: its version and, for format 6, how its key is made.
+    conflicts DIR|DOCUMENT
+        Lists the conflict copies that Syncthing, Nextcloud, Dropbox or Seafile
+        made of the documents (.vnote) in DIR, or of DOCUMENT, when two machines
+        changed one while apart. One line for each copy: the document, the copy,
+        the sync engine and the date (and time) the copy's name gives, separated
+        by tabs; a tab, a newline or a backslash in a name is written as \t, \n
+        or \\. Only your own regular files are listed, never one reached through
+        another user's link. Reads no password.
 
 OPTIONS
     -o, --output PATH
@@ -118,6 +127,7 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
     {exitNotText, "the document holds no text"},
     {exitCostlyKey, "the key asks for more memory or time than is derived without\n"
                     "--allow-cost"},
+    {exitNoConflictCopies, "conflicts: no conflict copy was found"},
     {exitUsage, "usage error: unknown option, missing or extra argument"},
     {exitPassword, "unusable password: empty when encrypting, the two entries differ, or\n"
                    "not text (a NUL byte, not UTF-8)"},
@@ -132,6 +142,7 @@ inline constexpr const char* usageAfterExitStatus = R"(EXAMPLES
     veilnote-cli --format 6 encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
+    veilnote-cli conflicts ~/Sync
     printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote
 
 SEE ALSO

@@ -775,5 +775,13 @@
         <source>format 6 at next save</source>
         <translation>Das Dokument wird ab dem nächsten Speichern im Format 6 geschrieben.</translation>
     </message>
+    <message>
+        <source>cli %1 no conflict copies</source>
+        <translation>%1: keine Konfliktkopien gefunden</translation>
+    </message>
+    <message>
+        <source>cli conflicts only lists</source>
+        <translation>conflicts listet nur auf: es liest kein Passwort und schreibt keine Ausgabedatei</translation>
+    </message>
 </context>
 </TS>

@@ -775,5 +775,13 @@
         <source>format 6 at next save</source>
         <translation>The document is written in format 6 from its next save.</translation>
     </message>
+    <message>
+        <source>cli %1 no conflict copies</source>
+        <translation>%1: no conflict copies found</translation>
+    </message>
+    <message>
+        <source>cli conflicts only lists</source>
+        <translation>conflicts only lists: it reads no password and writes no output file</translation>
+    </message>
 </context>
 </TS>
