@@ -30,6 +30,7 @@ protected:
             return {"<refused>"};
         }
         std::vector<std::string> names;
+        names.reserve(files.size());
         for (const OwnFile& file : files) {
             names.push_back(file.name);
         }

@@ -13,7 +13,8 @@
 // A conflict, as Syncthing makes one: pause(), change the file on both sides (the one that is to
 // become the copy with the older modification time), rescan() both, resume(). The newer change
 // keeps the name on both sides; the older one is renamed on its side to
-// NAME.sync-conflict-DATE-TIME-DEVICE.EXT, which then reaches the other side like any file.
+// NAME.sync-conflict-DATE-TIME-DEVICE.EXT (DEVICE: shortId() of the side whose change won), which
+// then reaches the other side like any file.
 // An ordinary update arrives as .syncthing.NAME.tmp, written whole, then renamed over NAME.
 //
 // Every wait polls the state it waits for (the files, or the REST API) within a generous bound
