@@ -35,7 +35,8 @@ struct ConflictCopy {
 
 // Whether the file named `fileName` would be a conflict copy of the document named
 // `documentName` (file names, without folders); what its name says if so. For a file that
-// appears in the folder while the document is open.
+// appears in the folder while the document is open: the name alone says nothing of the file, so
+// a copy is offered only once conflictCopiesOf lists it.
 std::optional<ConflictCopy> conflictCopyOf(const QString& documentName, const QString& fileName);
 
 // The conflict copies beside the document at `documentPath`, oldest first. Throws FileError
