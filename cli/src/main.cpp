@@ -4,6 +4,7 @@
 #include "password_input.h"
 #include "usage.h"
 #include "veilnote/compare/text_compare.h"
+#include "veilnote/document/conflict_copies.h"
 #include "veilnote/document/decrypt_outcomes.h"
 #include "veilnote/document/document_file.h"
 #include "veilnote/document/error_words.h"
@@ -11,8 +12,8 @@
 #include "veilnote/document/password_strength.h"
 #include "veilnote/document/password_text.h"
 #include "veilnote/document/regular_file.h"
-#include "veilnote/document/strength_words.h"
 #include "veilnote/document/secret_text.h"
+#include "veilnote/document/strength_words.h"
 #include "veilnote/document/strings.h"
 #include "veilnote/document/veilnote_error.h"
 #include "veilnote/file_tool/file_tool.h"
@@ -135,7 +136,7 @@ void checkInput(const Options& options, const QString& path) {
              localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 not a regular file")).arg(path));
     }
     if (options.command == QLatin1String("encrypt") || options.command == QLatin1String("info") ||
-        options.allowCost) {
+        options.command == QLatin1String("conflicts") || options.allowCost) {
         return;
     }
     QFile file(path);
@@ -495,6 +496,71 @@ ExitCode runMerge(const Options& options) {
     return merge.conflictCount() > 0 ? exitDifferent : exitOk;
 }
 
+// A name as one field of a line: what would end the field or the line is written escaped.
+QByteArray field(const QString& name) {
+    QByteArray out;
+    for (const char c : QFile::encodeName(name)) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+const char* engineName(ConflictCopy::Engine engine) {
+    switch (engine) {
+    case ConflictCopy::Engine::syncthing:
+        return "Syncthing";
+    case ConflictCopy::Engine::nextcloud:
+        return "Nextcloud";
+    case ConflictCopy::Engine::dropbox:
+        return "Dropbox";
+    case ConflictCopy::Engine::seafile:
+        return "Seafile";
+    }
+    return "";
+}
+
+// The conflict copies of the documents in a folder, or of one document: a line for each, the
+// document, the copy, the engine and the date, tab-separated.
+void runConflicts(const Options& options) {
+    const QFileInfo input(options.input);
+    QList<DocumentCopies> found;
+    try {
+        if (input.isDir()) {
+            found = conflictCopiesIn(options.input);
+        } else {
+            checkInput(options, options.input);
+            found = {{options.input, conflictCopiesOf(options.input)}};
+        }
+    } catch (const FileError& error) {
+        fail(exitNoInput, wordFileError(error));
+    }
+    int listed = 0;
+    for (const DocumentCopies& document : found) {
+        for (const ConflictCopy& copy : document.copies) {
+            const QString date =
+                copy.made.toString(copy.timeKnown ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                  : QStringLiteral("yyyy-MM-dd"));
+            const QByteArray line = field(document.document) + '\t' + field(copy.path) + '\t' +
+                                    engineName(copy.engine) + '\t' + date.toLatin1() + '\n';
+            std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+            ++listed;
+        }
+    }
+    if (listed == 0) {
+        fail(exitNoConflictCopies,
+             localized(QT_TRANSLATE_NOOP("Veilnote", "cli %1 no conflict copies"))
+                 .arg(options.input));
+    }
+}
+
 } // namespace
 } // namespace veilnote::cli
 
@@ -531,6 +597,8 @@ int main(int argc, char* argv[]) {
             runPasswd(options);
         } else if (options.command == QLatin1String("info")) {
             runInfo(options);
+        } else if (options.command == QLatin1String("conflicts")) {
+            runConflicts(options);
         } else {
             runFileCommand(options);
         }

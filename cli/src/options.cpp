@@ -67,7 +67,8 @@ Request parseArguments(const QStringList& arguments) {
     const bool merge = options.command == QLatin1String("merge");
     if (!diff && !merge && options.command != QLatin1String("encrypt") &&
         options.command != QLatin1String("decrypt") && options.command != QLatin1String("show") &&
-        options.command != QLatin1String("passwd") && options.command != QLatin1String("info")) {
+        options.command != QLatin1String("passwd") && options.command != QLatin1String("info") &&
+        options.command != QLatin1String("conflicts")) {
         fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli unknown command %1"))
                             .arg(options.command));
     }
@@ -141,6 +142,12 @@ Request parseArguments(const QStringList& arguments) {
     if (options.command == QLatin1String("info") &&
         (!options.output.isEmpty() || options.passwordFile || options.passwordFd)) {
         fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli info reads no password")));
+    }
+    // conflicts only lists what is found: it reads no password and writes nothing.
+    if (options.command == QLatin1String("conflicts") &&
+        (parser.isSet(output) || options.force || parser.isSet(passwordFile) ||
+         parser.isSet(passwordFd) || options.allowCost)) {
+        fail(exitUsage, localized(QT_TRANSLATE_NOOP("Veilnote", "cli conflicts only lists")));
     }
     return {Request::run, options};
 }

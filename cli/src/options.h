@@ -10,7 +10,7 @@
 namespace veilnote::cli {
 
 struct Options {
-    QString command; // encrypt, decrypt, show, passwd, info, diff or merge
+    QString command; // encrypt, decrypt, show, passwd, info, diff, merge or conflicts
     QString input;   // the file of the commands that take one
     // diff: the old and the new document; merge: the base, mine (written) and theirs.
     QStringList documents;

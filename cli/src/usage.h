@@ -22,6 +22,7 @@ SYNOPSIS
     veilnote-cli [OPTIONS] diff OLD NEW
     veilnote-cli [OPTIONS] merge BASE MINE THEIRS
     veilnote-cli info FILE
+    veilnote-cli conflicts DIR|DOCUMENT
     veilnote-cli --help | --version
 
 DESCRIPTION
@@ -73,6 +74,14 @@ COMMANDS
         BASE file (git gives one when the document has no common ancestor)
         means that there is none: every difference between MINE and THEIRS
         clashes.
+    conflicts DIR|DOCUMENT
+        Lists the conflict copies that Syncthing, Nextcloud, Dropbox or Seafile
+        made of the documents (.vnote) in DIR, or of DOCUMENT, when two machines
+        changed one while apart. One line for each copy: the document, the copy,
+        the sync engine and the date (and time) the copy's name gives, separated
+        by tabs; a tab, a newline or a backslash in a name is written as \t, \n
+        or \\. Only your own regular files are listed, never one reached through
+        another user's link. Reads no password.
 
 OPTIONS
     -o, --output PATH
@@ -170,6 +179,7 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
     {exitCompareWrongPassword, "diff and merge: wrong password or damaged file, as 1 for the\n"
                                "other commands (so that for diff and merge, as for diff(1),\n"
                                "every status above 1 is trouble)"},
+    {exitNoConflictCopies, "conflicts: no conflict copy was found"},
     {exitUsage, "usage error: unknown option, missing or extra argument"},
     {exitPassword, "unusable password: empty when encrypting, the two entries differ, or\n"
                    "not text (a NUL byte, not UTF-8)"},
@@ -185,6 +195,7 @@ inline constexpr const char* usageAfterExitStatus = R"(EXAMPLES
     veilnote-cli --format 5 encrypt report.pdf
     veilnote-cli --password-fd 3 decrypt report.pdf.sdat 3< secret.txt
     veilnote-cli show notes.vnote | less
+    veilnote-cli conflicts ~/Sync
     printf '%s\n%s\n' "$old" "$new" | veilnote-cli --password-fd 0 --new-password-fd 0 passwd notes.vnote
     veilnote-cli diff notes-laptop.vnote notes.vnote | less
     veilnote-cli merge base.vnote notes.vnote notes-phone.vnote

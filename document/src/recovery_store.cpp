@@ -1,15 +1,13 @@
 #include "veilnote/document/recovery_store.h"
 
+#include "private_folder.h"
 #include "veilnote/document/document_file.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,32 +35,6 @@ bool editorRuns(pid_t pid) {
     return own.open(QIODevice::ReadOnly) && comm.readAll() == own.readAll();
 }
 
-// Creates the folder, private to its owner, or checks that the one there is: a real folder of
-// the user's own, which nobody else can enter.
-void makePrivateFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    QDir().mkpath(info.absolutePath());
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        throw FileError(FileError::Access::writing, os::FileFault::fromErrno(errno), folder);
-    }
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        throw FileError(FileError::Access::writing, FileError::notOwnFolder, folder);
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
-        throw FileError(FileError::Access::writing, os::FileFault::fromErrno(errno), folder);
-    }
-}
-
-// Whether copies found in the folder may be offered: it is what writing would accept, a real
-// folder (no link) of the user's own that nobody else may write to. Nothing is changed here.
-bool offeredFrom(const QString& folder) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
-}
-
 // The user's own regular files among `patterns` in the folder, oldest first.
 QFileInfoList ownCopies(const QString& folder, const QStringList& patterns) {
     QFileInfoList own;
@@ -84,17 +56,7 @@ QFileInfoList ownCopies(const QString& folder, const QStringList& patterns) {
 } // namespace
 
 QString RecoveryStore::defaultFolder() {
-    QString state;
-    if (QStandardPaths::isTestModeEnabled()) {
-        state = QDir::homePath() + QStringLiteral("/.qttest/state");
-    } else {
-        state = qEnvironmentVariable("XDG_STATE_HOME");
-        // The specification ignores a relative path.
-        if (!QDir::isAbsolutePath(state)) {
-            state = QDir::homePath() + QStringLiteral("/.local/state");
-        }
-    }
-    return state + QStringLiteral("/veilnote/recovery");
+    return stateHome() + QStringLiteral("/veilnote/recovery");
 }
 
 RecoveryStore::RecoveryStore(QString folder) : folder_(std::move(folder)) {}
@@ -120,10 +82,7 @@ QStringList RecoveryStore::copiesFor(const QString& documentPath) const {
 }
 
 QString RecoveryStore::nameOfCopiesFor(const QString& documentPath) {
-    const QString absolute = QFileInfo(documentPath).absoluteFilePath();
-    const QByteArray digest =
-        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(32));
+    return pathDigest(documentPath);
 }
 
 QString RecoveryStore::newUntitledCopy() const {

@@ -887,5 +887,13 @@
         <source>cli %1 too large to compare</source>
         <translation>%1 ist größer, als diff und merge nehmen (256 MiB, so viel wie der Editor öffnet)</translation>
     </message>
+    <message>
+        <source>cli %1 no conflict copies</source>
+        <translation>%1: keine Konfliktkopien gefunden</translation>
+    </message>
+    <message>
+        <source>cli conflicts only lists</source>
+        <translation>conflicts listet nur auf: es liest kein Passwort und schreibt keine Ausgabedatei</translation>
+    </message>
 </context>
 </TS>

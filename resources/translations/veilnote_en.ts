@@ -887,5 +887,13 @@
         <source>cli %1 too large to compare</source>
         <translation>%1 is larger than diff and merge take (256 MiB, what the editor opens)</translation>
     </message>
+    <message>
+        <source>cli %1 no conflict copies</source>
+        <translation>%1: no conflict copies found</translation>
+    </message>
+    <message>
+        <source>cli conflicts only lists</source>
+        <translation>conflicts only lists: it reads no password and writes no output file</translation>
+    </message>
 </context>
 </TS>

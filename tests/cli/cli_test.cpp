@@ -903,17 +903,82 @@ TEST_F(Cli, AWeakNewPasswordIsSaidSoAndUsedAllTheSame) {
     EXPECT_EQ(read("note.vnote").at(0), 6);
 }
 
+// The conflict copies of a folder's documents or of one, a line each: what a script reads.
+TEST_F(Cli, ConflictsListsEachCopyOnALine) {
+    for (const char* name :
+         {"notes.vnote", "notes.sync-conflict-20240315-142233-ABCDEF7.vnote",
+          "notes (Anna's conflicted copy 2024-03-16).vnote", "other.vnote", "tab\there.vnote",
+          "tab\there (conflicted copy 2024-01-01 000000).vnote", "readme.txt",
+          "readme (conflicted copy 2024-01-01 000000).txt"}) {
+        put(name, "ciphertext");
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("empty"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        const char* out;
+    } cases[] = {
+        {"a folder",
+         {"conflicts", "."},
+         0,
+         "./notes.vnote\t./notes.sync-conflict-20240315-142233-ABCDEF7.vnote\tSyncthing\t"
+         "2024-03-15 14:22:33\n"
+         "./notes.vnote\t./notes (Anna's conflicted copy "
+         "2024-03-16).vnote\tDropbox\t2024-03-16\n"
+         "./tab\\there.vnote\t./tab\\there (conflicted copy 2024-01-01 "
+         "000000).vnote\tNextcloud\t"
+         "2024-01-01 00:00:00\n"},
+        {"a document",
+         {"conflicts", "notes.vnote"},
+         0,
+         "notes.vnote\tnotes.sync-conflict-20240315-142233-ABCDEF7.vnote\tSyncthing\t"
+         "2024-03-15 14:22:33\n"
+         "notes.vnote\tnotes (Anna's conflicted copy 2024-03-16).vnote\tDropbox\t2024-03-16\n"},
+        {"any file",
+         {"conflicts", "readme.txt"},
+         0,
+         "readme.txt\treadme (conflicted copy 2024-01-01 000000).txt\tNextcloud\t"
+         "2024-01-01 00:00:00\n"},
+        {"a document without copies", {"conflicts", "other.vnote"}, 10, ""},
+        {"a folder without documents", {"conflicts", "empty"}, 10, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out) << c.name;
+        if (c.exitCode == 10) {
+            EXPECT_TRUE(r.err.contains("no conflict copies"))
+                << c.name << ": " << r.err.toStdString();
+        }
+    }
+
+    const QStringList before = files();
+    expectRefused("missing", run({"conflicts", "missing"}), 66, "no such file", before);
+    expectRefused("a password", withPassword("pw", {"conflicts", "."}), 64, "only lists", before);
+    expectRefused("an output", run({"conflicts", "-o", "list", "."}), 64, "only lists", before);
+    expectRefused("two", run({"conflicts", ".", "notes.vnote"}), 64, "command and one file",
+                  before);
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QFile::link(dir_.path(), dir_.filePath("planted")));
+        ASSERT_EQ(::lchown(QFile::encodeName(dir_.filePath("planted")).constData(), 65534, 65534),
+                  0);
+        expectRefused("through another user's link", run({"conflicts", "planted"}), 66,
+                      "owned by another user", files());
+    }
+}
+
 TEST_F(Cli, HelpDescribesEveryCommandAndExitStatus) {
     const CliRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* part :
          {"SYNOPSIS", "encrypt FILE", "decrypt FILE.sdat", "show DOCUMENT", "passwd DOCUMENT",
-          "info FILE", "diff OLD NEW", "merge BASE MINE THEIRS", "--format", "--password-file",
-          "--password-fd", "--new-password-file", "--new-password-fd", "--force", "--allow-cost",
-          "EXIT STATUS"}) {
+          "info FILE", "diff OLD NEW", "merge BASE MINE THEIRS", "conflicts DIR|DOCUMENT",
+          "--format", "--password-file", "--password-fd", "--new-password-file",
+          "--new-password-fd", "--force", "--allow-cost", "EXIT STATUS"}) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part;
     }
-    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 64, 65, 66, 73, 74}) {
+    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 10, 64, 65, 66, 73, 74}) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("\n    %1 ").arg(status, -4))) << status;
     }
 }

@@ -48,6 +48,8 @@ enum ExitCode {
     exitNoInput = 66,
     exitCannotCreate = 73,
     exitIoError = 74,
+    // conflicts found no conflict copy: an answer, not a failure, and none of the others'.
+    exitNoConflictCopies = 10,
 };
 
 } // namespace veilnote
