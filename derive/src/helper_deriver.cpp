@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h> // NOLINT(modernize-deprecated-headers): pthread_sigmask, sigtimedwait
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -20,8 +19,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace veilnote::derive {
@@ -206,7 +207,7 @@ private:
 // from where the core keeps it, no copy of it made here.
 class RequestWriter {
 public:
-    RequestWriter(const Argon2idJob& job)
+    explicit RequestWriter(const Argon2idJob& job)
         : header_(encodeHeader({job.memoryKiB, job.passes, job.lanes,
                                 static_cast<std::uint32_t>(job.keyLength),
                                 static_cast<std::uint32_t>(job.saltLength),
