@@ -362,7 +362,7 @@ KeyDerivationResult deriveInHelper(const Argon2idJob* job) {
     if (job == nullptr) {
         return keyNotDerived;
     }
-    if (!fitsTheRequest(*job)) {
+    if (helperPath.empty() || !fitsTheRequest(*job)) {
         return deriveKeyInProcess(job);
     }
     switch (runHelper(*job, currentCancelToken())) {
@@ -435,6 +435,7 @@ HelperFault useHelperProgram(const std::string& path) {
 
 void stopUsingHelperProgram() {
     setKeyDeriver(nullptr);
+    helperPath.clear();
     latestFault = HelperFault::notFound;
 }
 
