@@ -161,8 +161,8 @@ extern "C" unsigned char* decryptFromBufferKeepingKey(const unsigned char* data,
         PlaintextGuard guard(block, sink);
 
         std::unique_ptr<HeldKey> held;
-        *status = decryptContainer(container, sink, std::string_view(password), false,
-                                   key != nullptr ? &held : nullptr);
+        *status = decryptContainer(
+            container, sink, {std::string_view(password), key != nullptr ? &held : nullptr}, false);
         if (*status == statusDamaged) {
             *outLength = sink.size(); // the payload that verified, itself wiped with the block
         }

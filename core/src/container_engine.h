@@ -17,11 +17,19 @@ namespace veilnote {
 void encryptContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
                       std::string_view password);
 
+// What opens a container: its password (`keep`, when given, receives a version 6 container's
+// key once the whole container has opened), or a version 6 key derived before (`key`), which
+// opens only a container of its own salt and cost and derives nothing.
+struct ContainerOpener {
+    std::string_view password;
+    std::unique_ptr<HeldKey>* keep = nullptr;
+    const HeldKey* key = nullptr;
+};
+
 // `sinkIsSlow`: the sink may keep the caller waiting (a file), so that writing to it from a
 // thread of its own pays; memory is not.
-// `keep`, when given, receives a version 6 container's key once the whole container has opened.
-DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                               bool sinkIsSlow, std::unique_ptr<HeldKey>* keep = nullptr);
+DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output,
+                               const ContainerOpener& opener, bool sinkIsSlow);
 
 void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& output,
                             std::string_view password, const StrongFormat& cost);
@@ -33,7 +41,6 @@ void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& out
 // Reads the rest of a version 6 container whose version byte has been read and whose second
 // byte is `family`.
 DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
-                                     std::string_view password,
-                                     std::unique_ptr<HeldKey>* keep = nullptr);
+                                     const ContainerOpener& opener);
 
 } // namespace veilnote

@@ -3,6 +3,7 @@
 #include "container_engine.h"
 #include "container_format.h"
 #include "crypto_primitives.h"
+#include "held_key.h"
 #include "side_hasher.h"
 #include "strong_format.h"
 #include "veilnote/core/engine_tuning.h"
@@ -166,8 +167,8 @@ private:
 
 } // namespace
 
-DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::string_view password,
-                               bool sinkIsSlow, std::unique_ptr<HeldKey>* keep) {
+DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output,
+                               const ContainerOpener& opener, bool sinkIsSlow) {
     // The reserved byte carries nothing; a missing one shows up as a short salt below.
     unsigned char header[format::headerSize] = {};
     if (readUpTo(input, header, sizeof header) == 0) {
@@ -178,10 +179,14 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
         return statusTooOld;
     }
     if (version == strong::version) {
-        return decryptStrongContainer(header[1], input, output, password, keep);
+        return decryptStrongContainer(header[1], input, output, opener);
     }
     if (version > format::originalNewest) {
         return statusTooNew;
+    }
+    // An Argon2id key opens no container of the original format.
+    if (opener.key != nullptr) {
+        return statusMismatch;
     }
 
     Salt salt{};
@@ -190,7 +195,7 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
     }
 
     KeyMaterial keys;
-    deriveKeyMaterial(password, salt, keys);
+    deriveKeyMaterial(opener.password, salt, keys);
     const int padding = version == format::originalUnpadded ? 0 : 1;
     const CipherContext cipher = startCipher(CipherDirection::decrypt, keys, padding);
     BodyReader body(version, output, sinkIsSlow);
@@ -233,13 +238,28 @@ DecryptStatus decryptContainer(ByteSource& input, PayloadSink& output, std::stri
 
 DecryptStatus decryptStream(std::istream& input, PayloadSink& output, std::string_view password) {
     StreamSource source(input);
-    return decryptContainer(source, output, password, true);
+    return decryptContainer(source, output, {password}, true);
 }
 
 DecryptStatus decryptStream(std::istream& input, std::string& output, std::string_view password) {
     StreamSource source(input);
     StringSink sink(output);
-    return decryptContainer(source, sink, password, false);
+    return decryptContainer(source, sink, {password}, false);
+}
+
+DecryptStatus decryptStreamKeepingKey(std::istream& input, PayloadSink& output,
+                                      std::string_view password, OwnedHeldKey& key) {
+    key.reset();
+    StreamSource source(input);
+    std::unique_ptr<HeldKey> held;
+    const DecryptStatus status = decryptContainer(source, output, {password, &held}, true);
+    key.reset(held.release());
+    return status;
+}
+
+DecryptStatus decryptStreamWithKey(std::istream& input, PayloadSink& output, const HeldKey& key) {
+    StreamSource source(input);
+    return decryptContainer(source, output, {{}, nullptr, &key}, true);
 }
 
 } // namespace veilnote

@@ -146,7 +146,7 @@ void encryptStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& o
 }
 
 DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, PayloadSink& output,
-                                     std::string_view password, std::unique_ptr<HeldKey>* keep) {
+                                     const ContainerOpener& opener) {
     // A version 6 of another family is not this format: a later one of the original's.
     if (family != strong::family) {
         return statusTooNew;
@@ -168,8 +168,16 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
         throw ContainerError(ContainerFault::invalidHeader);
     }
 
-    std::unique_ptr<HeldKey> held = strong::holdKey(password, header.salt(), cost);
-    const Key& key = held->key();
+    // A key derived before serves the container it was derived for, as its salt and cost say.
+    std::unique_ptr<HeldKey> held;
+    if (opener.key != nullptr) {
+        if (opener.key->salt != header.salt() || opener.key->cost != cost) {
+            return statusMismatch;
+        }
+    } else {
+        held = strong::holdKey(opener.password, header.salt(), cost);
+    }
+    const Key& key = opener.key != nullptr ? opener.key->key() : held->key();
     Key headerKey;
     strong::expandKey(key, header.nonce(), strong::headerInfo, headerKey);
     CleansedArray<strong::tagSize> tag;
@@ -229,8 +237,8 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
             return statusDamaged; // the header verified: the password is right
         }
         if (lastBatch) {
-            if (keep != nullptr) {
-                *keep = std::move(held);
+            if (opener.keep != nullptr) {
+                *opener.keep = std::move(held);
             }
             return statusOk;
         }

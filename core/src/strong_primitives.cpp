@@ -1,5 +1,7 @@
 #include "strong_primitives.h"
 
+#include "veilnote/core/key_deriver.h"
+
 #include <argon2.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -8,10 +10,14 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace veilnote::strong {
 namespace {
+
+// Installed once at a program's start, read by every derivation on any thread.
+std::atomic<KeyDeriver> installedDeriver{&deriveKeyInProcess};
 
 void putLittleEndian32(unsigned char* p, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -52,8 +58,18 @@ Nonce SignedHeader::nonce() const {
 }
 
 void deriveKey(std::string_view password, const Salt& salt, const StrongFormat& cost, Key& out) {
-    if (argon2id_hash_raw(cost.passes, cost.memoryKiB, cost.lanes, password.data(), password.size(),
-                          salt.data(), salt.size(), out.data(), out.size()) != ARGON2_OK) {
+    const Argon2idJob job{reinterpret_cast<const unsigned char*>(password.data()),
+                          password.size(),
+                          salt.data(),
+                          salt.size(),
+                          cost.passes,
+                          cost.memoryKiB,
+                          cost.lanes,
+                          out.data(),
+                          out.size()};
+    if (installedDeriver.load(std::memory_order_acquire)(&job) != keyDerived) {
+        // Whatever a deriver left there is no key.
+        OPENSSL_cleanse(out.data(), out.size());
         throw ContainerError(ContainerFault::keyDerivation);
     }
 }
@@ -143,3 +159,19 @@ void ChunkCipher::start(std::uint64_t index, bool last) {
 }
 
 } // namespace veilnote::strong
+
+extern "C" KeyDeriver setKeyDeriver(KeyDeriver deriver) {
+    return veilnote::strong::installedDeriver.exchange(
+        deriver != nullptr ? deriver : &deriveKeyInProcess, std::memory_order_acq_rel);
+}
+
+extern "C" KeyDerivationResult deriveKeyInProcess(const Argon2idJob* job) {
+    if (job == nullptr) {
+        return keyNotDerived;
+    }
+    return argon2id_hash_raw(job->passes, job->memoryKiB, job->lanes, job->password,
+                             job->passwordLength, job->salt, job->saltLength, job->key,
+                             job->keyLength) == ARGON2_OK
+               ? keyDerived
+               : keyNotDerived;
+}

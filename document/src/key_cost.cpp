@@ -5,35 +5,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace veilnote {
 namespace {
 
-// Veilnote's own cost, 256 MiB in 3 passes, takes about a second here; time grows with the
-// memory filled times the passes over it.
-constexpr double kibPassesPerSecond = 262144.0 * 3;
-
-std::uint32_t estimatedSeconds(const StrongFormat& cost) {
-    const double seconds = static_cast<double>(cost.memoryKiB) * cost.passes / kibPassesPerSecond;
-    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(seconds)));
+// How long a derivation takes, in units of its own: the memory filled times the passes over
+// it, divided among the lanes that run at once.
+double workTime(const StrongFormat& cost, unsigned threads) {
+    const unsigned atOnce = std::clamp<unsigned>(cost.lanes, 1, std::max(1u, threads));
+    return static_cast<double>(cost.memoryKiB) * cost.passes / atOnce;
 }
 
 } // namespace
 
+unsigned machineThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::optional<KeyCost> costNeedingConsent(const unsigned char* data, std::size_t size,
-                                          std::optional<std::uint64_t> availableKiB) {
+                                          std::optional<std::uint64_t> availableKiB,
+                                          unsigned threads) {
     const auto header = describeContainer(data, size);
     if (!header || !header->strong || !readableCost(*header->strong)) {
         return std::nullopt;
     }
     const StrongFormat& cost = *header->strong;
-    const bool aboveUsual =
-        cost.memoryKiB > mostMemoryKiBWithoutAsking || cost.passes > mostPassesWithoutAsking;
+    // Veilnote's own cost takes about a second: the unit of the estimate.
+    const double timesOwn = workTime(cost, threads) / workTime(StrongFormat{}, threads);
+    const bool aboveUsual = cost.memoryKiB > mostMemoryKiBWithoutAsking ||
+                            cost.passes > mostPassesWithoutAsking ||
+                            timesOwn > mostTimesOwnTimeWithoutAsking;
     const bool aboveAvailable = availableKiB && cost.memoryKiB > *availableKiB;
     if (!aboveUsual && !aboveAvailable) {
         return std::nullopt;
     }
-    return KeyCost{cost.memoryKiB, cost.passes, estimatedSeconds(cost)};
+    return KeyCost{cost.memoryKiB, cost.passes,
+                   std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(timesOwn)))};
 }
 
 std::optional<KeyCost> costNeedingConsent(const QByteArray& container) {

@@ -84,7 +84,12 @@ public:
     ~FileInputBuffer() override { wipe(buffer_.data(), buffer_.size()); }
 
     bool failed() const { return failed_; }
+    // The input was cut short by a cancel request.
     bool cancelled() const { return cancelled_; }
+    // A cancel was requested, whether or not a read has seen it yet.
+    bool cancelRequested() const {
+        return progress_ != nullptr && progress_->cancelRequested.load(std::memory_order_relaxed);
+    }
     // The second pass met a piece the first did not read so (checkAgainstFirstPass).
     bool changed() const { return changed_; }
 

@@ -76,7 +76,9 @@ FileToolOutcome writeFailure(int error) {
 // What ended an operation early, from the streams' point of view; nothing when they did not.
 std::optional<FileToolOutcome> streamFailure(const QFile& input, const FileInputBuffer& in,
                                              const FileOutputBuffer& out) {
-    if (in.cancelled()) {
+    // A cancel that stopped the key's derivation ends the operation as surely as one that
+    // stopped its reading.
+    if (in.cancelled() || in.cancelRequested()) {
         return outcome(FileToolOutcome::cancelled);
     }
     if (in.failed()) {
@@ -118,13 +120,26 @@ private:
     PayloadSink& to_;
 };
 
+// What a pass over the container opens it with: the password, and where the version 6 key
+// derived from it is kept for a second pass; or that key, which derives nothing.
+struct Opener {
+    const Utf8Secret& password;
+    OwnedHeldKey* keep = nullptr;
+    const HeldKey* key = nullptr;
+};
+
 // One pass of the engine over the container, as an outcome.
-FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Utf8Secret& key) {
+FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Opener& opener) {
     std::istream container(&in);
     CountingSink counted(sink);
+    const std::string_view password(opener.password.c_str());
     try {
-        FileToolOutcome result = outcome(
-            outcomeForStatus(decryptStream(container, counted, std::string_view(key.c_str()))));
+        const DecryptStatus status =
+            opener.key != nullptr ? decryptStreamWithKey(container, counted, *opener.key)
+            : opener.keep != nullptr
+                ? decryptStreamKeepingKey(container, counted, password, *opener.keep)
+                : decryptStream(container, counted, password);
+        FileToolOutcome result = outcome(outcomeForStatus(status));
         result.intactBytes = counted.count;
         return result;
     } catch (const std::exception&) {
@@ -146,16 +161,19 @@ private:
 // pass checks the whole container (and, for documents, that it holds text) and writes nothing;
 // only a container that passed is decrypted again into the output, from pieces found as the
 // first pass read them (PieceDigests), so nothing it did not check goes out. Should the second
-// pass see anything else, the file changed in between, and that is said loudly.
+// pass see anything else, the file changed in between, and that is said loudly. A version 6
+// key is derived once: the first pass keeps it (in its locked page) for the second.
 FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& output,
-                                const Utf8Secret& key, bool textOnly, FileToolProgress* progress) {
+                                const Utf8Secret& password, bool textOnly,
+                                FileToolProgress* progress) {
     if (progress != nullptr) {
         progress->totalBytes = 2 * static_cast<std::uint64_t>(file.size());
     }
     const os::FileStamp before = os::FileStamp::of(file.handle());
     TextCheck check;
     in.recordPieces();
-    FileToolOutcome verdict = decryptOnce(in, check, key);
+    OwnedHeldKey key;
+    FileToolOutcome verdict = decryptOnce(in, check, {password, &key});
     if (!verdict.succeeded() || in.failed() || in.cancelled()) {
         return verdict;
     }
@@ -166,7 +184,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
         return readFailure(file);
     }
     in.checkAgainstFirstPass();
-    FileToolOutcome written = decryptOnce(in, output, key);
+    FileToolOutcome written = decryptOnce(in, output, {password, nullptr, key.get()});
     if (in.failed() || in.cancelled()) {
         return written;
     }
@@ -298,19 +316,19 @@ FileToolOutcome decryptFileTo(const QString& inputPath, const QString& outputPat
     return runFileOperation(
         inputPath, outputPath, progress, existing, Writing{os::Contents::plaintext, costly},
         [&](QFile& input, FileInputBuffer& in, FileOutputBuffer& out, bool inPlace) {
-            const Utf8Secret key(password);
+            const Utf8Secret secret(password);
             // A file is put in place only once complete, so one pass suffices for it.
             if (!inPlace) {
-                return decryptOnce(in, out, key);
+                return decryptOnce(in, out, {secret});
             }
             // The stronger format lets out only verified chunks: one pass, and those before a
             // damage go out too (the outcome still says it is damaged).
             if (isStrongContainer(input)) {
-                FileToolOutcome result = decryptOnce(in, out, key);
+                FileToolOutcome result = decryptOnce(in, out, {secret});
                 (void)out.drain(); // a refusal shows in the outcome the streams give
                 return result;
             }
-            return decryptVerified(input, in, out, key, false, progress);
+            return decryptVerified(input, in, out, secret, false, progress);
         });
 }
 
@@ -325,8 +343,8 @@ FileToolOutcome writeDocumentText(const QString& inputPath, int outputFd, const 
     }
     FileInputBuffer in(input, nullptr);
     FileOutputBuffer out(outputFd);
-    const Utf8Secret key(password);
-    return settle(input, in, out, decryptVerified(input, in, out, key, true, nullptr));
+    const Utf8Secret secret(password);
+    return settle(input, in, out, decryptVerified(input, in, out, secret, true, nullptr));
 }
 
 } // namespace veilnote

@@ -5,6 +5,7 @@
 #include "qt_containers.h"
 #include "scoped_umask.h"
 #include "veilnote/document/document_file.h"
+#include "veilnote/document/key_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -813,7 +814,10 @@ TEST_F(Cli, AKeyAskingFarMoreThanVeilnoteWritesIsDerivedOnlyWhenAllowed) {
           QStringList{"decrypt", "-o", "/dev/stdout", "hostile.vnote"}}) {
         const CliRun r = run(arguments); // no password given: it is not asked for
         expectRefused(qPrintable(arguments.join(' ')), r, 6, "--allow-cost", before);
-        EXPECT_TRUE(r.err.contains("4 GiB of memory and about 85 seconds")) << r.err.toStdString();
+        // The time as this machine takes it: its threads run lanes side by side.
+        const QString time = QStringLiteral("4 GiB of memory and about %1 seconds")
+                                 .arg(costNeedingConsent(test::mostCostlyContainer())->seconds);
+        EXPECT_TRUE(r.err.contains(time)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
     const CliRun refused = withPassword("pw", {"decrypt", "-o", "out.txt", "cheap.sdat"});

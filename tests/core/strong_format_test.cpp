@@ -2,6 +2,7 @@
 // (support/strong_reference.py: the reference Argon2 and python3-cryptography): each reads what
 // the other writes, and the engine refuses every damaged or hostile container without letting a
 // byte of an unverified chunk out.
+#include "counting_deriver.h"
 #include "raw_container.h"
 #include "veilnote/core/secret_buffer.h"
 #include "veilnote/core/secret_stream.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -405,10 +407,7 @@ struct Block {
     std::string bytes() const { return {reinterpret_cast<const char*>(data), size}; }
 };
 
-struct KeyRelease {
-    void operator()(HeldKey* key) const noexcept { releaseHeldKey(key); }
-};
-using OwnedKey = std::unique_ptr<HeldKey, KeyRelease>;
+using OwnedKey = OwnedHeldKey;
 
 OwnedKey keyFor(const std::string& with, const StrongFormat& cost = testCost) {
     return OwnedKey(deriveHeldKey(with.c_str(), cost.memoryKiB, cost.passes, cost.lanes));
@@ -530,5 +529,148 @@ TEST(HeldKey, LivesInMemoryLockedAndLeftOutOfDumps) {
     EXPECT_EQ(heldKeyPassword(nullptr), nullptr);
 }
 
+// A sink that keeps what it is given.
+struct Collected final : PayloadSink {
+    std::string bytes;
+    void write(const unsigned char* data, std::size_t size) override {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+    }
+};
+
+std::string originalFormat(std::string_view payload) {
+    std::istringstream in{std::string(payload)};
+    std::ostringstream out;
+    encryptStream(in, payload.size(), out, password);
+    return std::move(out).str();
+}
+
+std::int32_t openThroughBuffer(const std::string& container, const std::string& with) {
+    Block out;
+    std::int32_t status = statusMismatch;
+    out.data = decryptFromBuffer(reinterpret_cast<const unsigned char*>(container.data()),
+                                 container.size(), with.c_str(), &status, &out.size);
+    return status;
+}
+
+TEST(KeyDeriver, EveryArgon2idDerivationGoesThroughIt) {
+    const std::string strong = sealed("strong");
+    const std::string original = originalFormat("original");
+    OwnedKey kept;
+    {
+        Collected sink;
+        std::istringstream in(strong);
+        ASSERT_EQ(decryptStreamKeepingKey(in, sink, password, kept), statusOk);
+        ASSERT_NE(kept, nullptr);
+    }
+    const struct {
+        const char* name;
+        std::function<bool()> run; // true when it did what it should
+        int derivations;
+    } cases[] = {
+        {"a new key", [] { return keyFor(password) != nullptr; }, 1},
+        {"a stream encrypted", [] { return !sealed("x").empty(); }, 1},
+        {"written with a key held",
+         [&] {
+             Block out;
+             sealWith(kept.get(), "x", out);
+             return out.data != nullptr;
+         },
+         0},
+        {"opened through the buffer interface",
+         [&] { return openThroughBuffer(strong, password) == statusOk; }, 1},
+        {"a wrong password", [&] { return openThroughBuffer(strong, "wrong") == statusMismatch; },
+         1},
+        {"opened as a stream", [&] { return opened(strong).output == "strong"; }, 1},
+        {"opened with the key kept",
+         [&] {
+             Collected sink;
+             std::istringstream in(strong);
+             return decryptStreamWithKey(in, sink, *kept) == statusOk && sink.bytes == "strong";
+         },
+         0},
+        {"the original format",
+         [&] {
+             return openThroughBuffer(original, password) == statusOk &&
+                    opened(original).output == "original";
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        const test::CountingDeriver counting;
+        EXPECT_TRUE(c.run()) << c.name;
+        EXPECT_EQ(counting.derivations(), c.derivations) << c.name;
+    }
+}
+
+// A key the deriver did not make (memory short, or nobody wants it any more) ends the job as
+// an error, with nothing written and nothing let out.
+TEST(KeyDeriver, AKeyNotDerivedEndsTheJob) {
+    const std::string strong = sealed("strong");
+    for (const KeyDerivationResult answer : {keyNotDerived, keyNotWanted}) {
+        const test::CountingDeriver failing(answer);
+        EXPECT_EQ(keyFor(password), nullptr) << answer;
+        EXPECT_EQ(openThroughBuffer(strong, password), statusError) << answer;
+        const Opened result = opened(strong);
+        EXPECT_EQ(result.fault, std::optional(ContainerFault::keyDerivation)) << answer;
+        EXPECT_TRUE(result.output.empty()) << answer;
+        std::istringstream in("plain");
+        std::ostringstream out;
+        EXPECT_THROW(encryptStreamStrong(in, 5, out, password, testCost), ContainerError);
+        EXPECT_TRUE(out.str().empty()) << answer;
+        EXPECT_EQ(failing.derivations(), 4) << answer;
+    }
+}
+
+// A key kept from one reading opens that container again and nothing else: not one of another
+// salt or cost, not one of the original format; what it reads is checked as with a password.
+TEST(HeldKey, OpensTheContainerItWasDerivedForAndNoOther) {
+    const std::string payload = patterned(3 * chunk);
+    const std::string container = sealed(payload);
+    OwnedKey kept;
+    Collected first;
+    std::istringstream in(container);
+    ASSERT_EQ(decryptStreamKeepingKey(in, first, password, kept), statusOk);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(first.bytes, payload);
+
+    const struct {
+        const char* name;
+        std::string container;
+        DecryptStatus status;
+        std::size_t output;
+    } cases[] = {
+        {"its own container", container, statusOk, payload.size()},
+        {"its own, damaged in the second chunk", withByteFlipped(container, body + stored + 7),
+         statusDamaged, chunk},
+        {"its own header, damaged", withByteFlipped(container, 40), statusMismatch, 0},
+        {"another salt", sealed(payload), statusMismatch, 0},
+        {"another cost", sealed(payload, StrongFormat{1, 64, 1}), statusMismatch, 0},
+        {"the original format", originalFormat(payload), statusMismatch, 0},
+        {"too old",
+         std::string("\x03"
+                     "rest",
+                     5),
+         statusTooOld, 0},
+    };
+    for (const auto& c : cases) {
+        const test::CountingDeriver counting;
+        Collected sink;
+        std::istringstream again(c.container);
+        EXPECT_EQ(decryptStreamWithKey(again, sink, *kept), c.status) << c.name;
+        EXPECT_EQ(sink.bytes.size(), c.output) << c.name;
+        EXPECT_EQ(counting.derivations(), 0) << c.name;
+    }
+
+    // Only a version 6 container that opened gives its key.
+    for (const auto& [name, other, with] :
+         {std::tuple{"a wrong password", container, std::string("wrong")},
+          std::tuple{"the original format", originalFormat("x"), password}}) {
+        OwnedKey none = keyFor(password);
+        Collected sink;
+        std::istringstream from(other);
+        (void)decryptStreamKeepingKey(from, sink, with, none);
+        EXPECT_EQ(none, nullptr) << name;
+    }
+}
 } // namespace
 } // namespace veilnote

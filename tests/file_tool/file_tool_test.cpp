@@ -1,4 +1,5 @@
 // Encrypting files into containers beside them and back, streaming through temporary files.
+#include "counting_deriver.h"
 #include "raw_container.h"
 #include "scoped_umask.h"
 #include "veilnote/core/secret_buffer.h"
@@ -13,8 +14,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace veilnote {
@@ -206,6 +210,18 @@ TEST_F(FileToolDevices, AreWrittenToNotReplaced) {
     EXPECT_TRUE(isDevice("null"));
 }
 
+// A version 6 container goes to a device in one pass: its key is derived once.
+TEST_F(FileToolDevices, TakeAVersion6ContainerWithOneDerivation) {
+    put("note.txt", "a note");
+    ASSERT_TRUE(encryptFileTo(path("note.txt"), path("note.sdat"), "pw", nullptr,
+                              os::ExistingOutput::replace, StrongFormat{1, 8, 1})
+                    .succeeded());
+    const test::CountingDeriver counting;
+    EXPECT_EQ(decryptFileTo(path("note.sdat"), path("null"), "pw").kind, FileToolOutcome::written);
+    EXPECT_EQ(counting.derivations(), 1);
+    EXPECT_TRUE(isDevice("null"));
+}
+
 // Long inputs are written from a thread of their own; a write that fails there still ends the
 // operation with the output's error.
 TEST_F(FileToolDevices, AFullDeviceFailsTheOperation) {
@@ -230,6 +246,85 @@ TEST_F(FileTool, CancelStopsAndWritesNothing) {
     EXPECT_EQ(encryptFileTo(path("big.bin"), path("big.bin.sdat"), "pw", &progress).kind,
               FileToolOutcome::cancelled);
     EXPECT_EQ(read("big.bin.sdat"), "previous");
+}
+
+// The cheapest cost a reader takes: the derivations are counted, not waited for.
+constexpr StrongFormat quickCost{1, 8, 1};
+
+// However many passes an output needs, a version 6 key is derived once: to a file (one pass),
+// and to a descriptor (a pass that checks the whole container, then one that writes it).
+TEST_F(FileTool, AVersion6KeyIsDerivedOnceWhateverTheOutput) {
+    put("note.txt", "a note of text\n");
+    ASSERT_TRUE(encryptFileTo(path("note.txt"), path("strong.sdat"), "pw", nullptr,
+                              os::ExistingOutput::replace, quickCost)
+                    .succeeded());
+    ASSERT_TRUE(encryptFileTo(path("note.txt"), path("original.sdat"), "pw").succeeded());
+    const auto shown = [this](const char* container, const char* password) {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return QByteArray("<no pipe>");
+        }
+        const FileToolOutcome result = writeDocumentText(path(container), ends[1], password);
+        ::close(ends[1]);
+        QByteArray text(100, '\0');
+        const ssize_t got = ::read(ends[0], text.data(), 100);
+        ::close(ends[0]);
+        text.resize(got > 0 ? got : 0);
+        return result.succeeded() ? text : QByteArray("<not written>");
+    };
+    const QByteArray text("a note of text\n");
+    const QByteArray none("<not written>");
+    const struct {
+        const char* name;
+        std::function<QByteArray()> run; // what was written
+        int derivations;
+        QByteArray written;
+    } cases[] = {
+        {"decrypted to a file",
+         [&] {
+             return decryptFileTo(path("strong.sdat"), path("out.txt"), "pw").succeeded()
+                        ? read("out.txt")
+                        : none;
+         },
+         1, text},
+        {"shown on a descriptor", [&] { return shown("strong.sdat", "pw"); }, 1, text},
+        {"shown under a wrong password", [&] { return shown("strong.sdat", "wrong"); }, 1, none},
+        {"the original format shown", [&] { return shown("original.sdat", "pw"); }, 0, text},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("out.txt"));
+        const test::CountingDeriver counting;
+        EXPECT_EQ(c.run(), c.written) << c.name;
+        EXPECT_EQ(counting.derivations(), c.derivations) << c.name;
+    }
+}
+
+// The Tools window's Cancel stops a key being derived: the operation ends cancelled, as when it
+// stops a read, and writes nothing.
+TEST_F(FileTool, ACancelThatStopsTheKeysDerivationEndsCancelled) {
+    put("note.txt", "a note");
+    ASSERT_TRUE(encryptFileTo(path("note.txt"), path("note.sdat"), "pw", nullptr,
+                              os::ExistingOutput::replace, quickCost)
+                    .succeeded());
+    put("out.txt", "previous");
+    static FileToolProgress* cancelling = nullptr;
+    FileToolProgress progress;
+    cancelling = &progress;
+    const KeyDeriver previous = setKeyDeriver([](const Argon2idJob*) {
+        cancelling->cancelRequested = true;
+        return keyNotWanted;
+    });
+    const FileToolOutcome encrypted =
+        encryptFileTo(path("note.txt"), path("again.sdat"), "pw", &progress,
+                      os::ExistingOutput::replace, quickCost);
+    progress.cancelRequested = false;
+    const FileToolOutcome decrypted =
+        decryptFileTo(path("note.sdat"), path("out.txt"), "pw", &progress);
+    setKeyDeriver(previous);
+    EXPECT_EQ(encrypted.kind, FileToolOutcome::cancelled);
+    EXPECT_FALSE(QFile::exists(path("again.sdat")));
+    EXPECT_EQ(decrypted.kind, FileToolOutcome::cancelled);
+    EXPECT_EQ(read("out.txt"), "previous");
 }
 
 TEST_F(FileTool, ProgressCountsTheInput) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the result with the desktop's own tools:
-# the desktop entry, the AppStream metadata, the MIME database built from our MIME XML, and the
-# installed thumbnailer run through the command line of its .thumbnailer entry. With --hardened
-# (optimised builds without sanitizers), hardening-check must pass on the installed programs.
+# the desktop entry, the AppStream metadata, the MIME database built from our MIME XML, the
+# installed thumbnailer run through the command line of its .thumbnailer entry, and the key
+# derivation program answering a request. With --hardened (optimised builds without
+# sanitizers), hardening-check must pass on the installed programs.
 # Usage: check_install.sh BUILD_DIR MIME_QUERY [--hardened]
 set -euo pipefail
 build=$1
@@ -14,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$stage" >/dev/null
 share=$stage/share
-for f in bin/veilnote bin/veilnote-cli bin/veilnote-thumbnailer \
+for f in bin/veilnote bin/veilnote-cli bin/veilnote-thumbnailer libexec/veilnote/veilnote-derive \
          share/applications/org.veilnote.Veilnote.desktop \
          share/mime/packages/org.veilnote.Veilnote.xml \
          share/thumbnailers/org.veilnote.Veilnote.secret-text.thumbnailer \
@@ -47,9 +48,15 @@ command=${command//%u/file:\/\/$stage\/missing.vnote}
 command=${command//%o/$out}
 PATH=$stage/bin:$PATH sh -c "$command" || fail "thumbnailer run: $command"
 [[ $(head -c 8 "$out" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "thumbnail is no PNG"
+# The key derivation program answers a request (derive/src/derive_request.h: 8 KiB, one pass,
+# one lane, a key of 32 bytes, a salt of 16, a password of 2) with the key alone.
+key_bytes=$(printf 'VNd1\x08\0\0\0\x01\0\0\0\x01\0\0\0\x20\0\0\0\x10\0\0\0\x02\0\0\0saltsaltsaltsaltpw' |
+    env -i "$stage/libexec/veilnote/veilnote-derive" | wc -c)
+[[ $key_bytes -eq 32 ]] || fail "veilnote-derive gave $key_bytes bytes, not a key"
 if [[ $hardened == --hardened ]]; then
     # Control-flow integrity is reported "no" by this toolchain whatever the flags.
     hardening-check --nocfprotection "$stage"/bin/veilnote "$stage"/bin/veilnote-cli \
-        "$stage"/bin/veilnote-thumbnailer || fail "hardening-check"
+        "$stage"/bin/veilnote-thumbnailer "$stage"/libexec/veilnote/veilnote-derive ||
+        fail "hardening-check"
 fi
 echo "install check passed"

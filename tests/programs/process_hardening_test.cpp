@@ -11,13 +11,20 @@ namespace {
 
 TEST(ProcessHardening, NoProgramCanBeDumpedOrRead) {
     QTemporaryDir dir;
+    // The key derivation program's request (derive/src/derive_request.h): 8 KiB, one pass, one
+    // lane, a key of 32 bytes, a salt of 16, a password of 2.
+    const QByteArray derivation =
+        "VNd1" + QByteArray::fromHex("080000000100000001000000200000001000000002000000") +
+        QByteArray(16, 's') + "pw";
     const struct {
         const char* program;
         QStringList arguments;
+        QByteArray input;
     } programs[] = {
-        {VEILNOTE_EDITOR, {"--version"}},
-        {VEILNOTE_CLI, {"--version"}},
-        {VEILNOTE_THUMBNAILER, {"-s", "64", "x.vnote", dir.filePath("t.png")}},
+        {VEILNOTE_EDITOR, {"--version"}, {}},
+        {VEILNOTE_CLI, {"--version"}, {}},
+        {VEILNOTE_THUMBNAILER, {"-s", "64", "x.vnote", dir.filePath("t.png")}, {}},
+        {VEILNOTE_DERIVE, {}, derivation},
     };
     for (const auto& p : programs) {
         const QString report = dir.filePath("report");
@@ -29,6 +36,8 @@ TEST(ProcessHardening, NoProgramCanBeDumpedOrRead) {
         env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
         process.setProcessEnvironment(env);
         process.start(QString::fromUtf8(p.program), p.arguments);
+        process.write(p.input);
+        process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(30000)) << p.program;
         EXPECT_EQ(process.exitCode(), 0)
             << p.program << process.readAllStandardError().toStdString();

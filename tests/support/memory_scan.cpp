@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,9 +18,13 @@ struct Region {
     std::uintptr_t end;
 };
 
-std::vector<Region> readableRegions() {
+std::string procFile(pid_t process, const char* name) {
+    return "/proc/" + (process == 0 ? std::string("self") : std::to_string(process)) + "/" + name;
+}
+
+std::vector<Region> readableRegions(pid_t process) {
     std::vector<Region> regions;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
+    FILE* maps = std::fopen(procFile(process, "maps").c_str(), "re");
     if (maps == nullptr) {
         return regions;
     }
@@ -102,6 +107,10 @@ MaskedSecret MaskedSecret::fromText(std::string_view text, unsigned char mask) {
 }
 
 MaskedSecret::Copies MaskedSecret::countCopies() const {
+    return countCopiesIn(0).value_or(Copies{});
+}
+
+std::optional<MaskedSecret::Copies> MaskedSecret::countCopiesIn(pid_t process) const {
     Copies copies;
     if (masked_.empty()) {
         return copies;
@@ -119,36 +128,38 @@ MaskedSecret::Copies MaskedSecret::countCopies() const {
     }
     auto* window = static_cast<unsigned char*>(mapped);
     const auto windowStart = reinterpret_cast<std::uintptr_t>(window);
-    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    if (mem >= 0) {
-        for (const Region& region : readableRegions()) {
-            if (region.start == windowStart) {
-                continue;
-            }
-            // Overlapping windows, so that a copy across a window border is found once.
-            for (std::uintptr_t at = region.start; at < region.end;) {
-                const std::size_t want = static_cast<std::size_t>(
-                    std::min<std::uintptr_t>(windowSize + overlap, region.end - at));
-                const ssize_t got = ::pread(mem, window, want, static_cast<off_t>(at));
-                if (got <= 0) {
-                    break;
-                }
-                const auto size = static_cast<std::size_t>(got);
-                // Count only hits that start in this window's first windowSize bytes.
-                const std::size_t limit = std::min(size, windowSize);
-                for (auto [pattern, counter] :
-                     {std::pair{&utf8, &copies.utf8}, std::pair{&utf16, &copies.utf16}}) {
-                    const std::size_t span = std::min(size, limit + pattern->size() - 1);
-                    *counter += countIn(window, span, *pattern, mask_);
-                }
-                if (size < want) {
-                    break;
-                }
-                at += windowSize;
-            }
-        }
-        ::close(mem);
+    const int mem = ::open(procFile(process, "mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (mem < 0) {
+        ::munmap(mapped, windowSize + overlap);
+        return std::nullopt;
     }
+    for (const Region& region : readableRegions(process)) {
+        if (process == 0 && region.start == windowStart) {
+            continue;
+        }
+        // Overlapping windows, so that a copy across a window border is found once.
+        for (std::uintptr_t at = region.start; at < region.end;) {
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::uintptr_t>(windowSize + overlap, region.end - at));
+            const ssize_t got = ::pread(mem, window, want, static_cast<off_t>(at));
+            if (got <= 0) {
+                break;
+            }
+            const auto size = static_cast<std::size_t>(got);
+            // Count only hits that start in this window's first windowSize bytes.
+            const std::size_t limit = std::min(size, windowSize);
+            for (auto [pattern, counter] :
+                 {std::pair{&utf8, &copies.utf8}, std::pair{&utf16, &copies.utf16}}) {
+                const std::size_t span = std::min(size, limit + pattern->size() - 1);
+                *counter += countIn(window, span, *pattern, mask_);
+            }
+            if (size < want) {
+                break;
+            }
+            at += windowSize;
+        }
+    }
+    ::close(mem);
     std::memset(window, 0, windowSize + overlap);
     ::munmap(mapped, windowSize + overlap);
     return copies;

@@ -1,9 +1,12 @@
-// Counts the copies of a secret left in this process's memory, the way another process of the
-// same user (or a core dump) would find them: every readable mapping, read through
-// /proc/self/mem. The secret is held only masked, so the counting itself adds no copy.
+// Counts the copies of a secret left in this process's memory (or a child's), the way another
+// process of the same user (or a core dump) would find them: every readable mapping, read
+// through /proc/self/mem. The secret is held only masked, so the counting itself adds no copy.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +33,9 @@ public:
     };
     // Scans the whole address space.
     Copies countCopies() const;
+    // The same in another process of this one's (which takes root when that one is not
+    // dumpable); nothing when its memory cannot be read.
+    std::optional<Copies> countCopiesIn(pid_t process) const;
 
 private:
     std::vector<unsigned char> masked_;

@@ -4,12 +4,15 @@
 // copy found is one the editor made.
 #include "application/veilnote_app.h"
 #include "common/background_work.h"
+#include "costly_container.h"
 #include "document_window/content_view.h"
 #include "document_window/document_window.h"
 #include "document_window/find_bar.h"
+#include "helper_processes.h"
 #include "memory_scan.h"
 #include "password/password_view_document.h"
 #include "scripted_prompts.h"
+#include "veilnote/derive/helper_deriver.h"
 #include "window_helpers.h"
 
 #include "common/editor_settings.h"
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -116,7 +120,11 @@ class MemoryScanTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        // Keys are derived in the helper program, as the editor derives them.
+        QCOMPARE(derive::useHelperProgram(VEILNOTE_DERIVE_PROGRAM), derive::HelperFault::none);
+    }
 
     void lockAndCloseLeaveNoCopy() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -266,13 +274,67 @@ private slots:
         QVERIFY(!sheet->isBusy());
         QVERIFY(window->contentView()->plain().isEmpty());
 
-        waitForAllWork(); // the derivation and the decryption end on their worker
+        waitForAllWork(); // the derivation ends with its helper, the decryption on its worker
         const auto locked = copies("locked while checked", text, password);
         QCOMPARE(locked.first, std::size_t{0});
         QCOMPARE(locked.second, std::size_t{0});
         QCOMPARE(typedMeanwhile.countCopies().total(), std::size_t{0});
         QCOMPARE(key.countCopies().utf8, std::size_t{0});
         QVERIFY(!window->contentView()->state().unlocked());
+        app.closeAll();
+    }
+
+    // A key whose header asks for seconds of work (256 MiB in 16 passes on one lane, allowed
+    // when asked), given up on while it is derived: by Lock, or by Cancel, after which the field
+    // is emptied. Once the work has ended on its worker, which ending the helper program makes
+    // at once, nothing is left of the password, and no helper is left either.
+    void aDerivationGivenUpOnLeavesNoCopy_data() {
+        QTest::addColumn<bool>("byLock");
+        QTest::newRow("Lock") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void aDerivationGivenUpOnLeavesNoCopy() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        QFETCH(bool, byLock);
+        const auto password = test::MaskedSecret::random(20, byLock ? 61 : 62);
+        QTemporaryDir dir;
+        QFile planted(dir.filePath(QStringLiteral("long.vnote")));
+        const QByteArray container = test::containerAsking(1, 256 << 10, 16);
+        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(container) == container.size());
+        planted.close();
+        test::ScriptedPrompts prompts;
+        prompts.costlyKeyAnswer = true;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        VeilnoteApp app(prompts);
+        DocumentWindow* window = app.openFile(planted.fileName());
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = test::sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        type(sheet->enterField(), password);
+        QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+        QVERIFY(sheet->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!test::helpersOfMine().empty(), 60000);
+        QVERIFY2(password.countCopies().total() >= 1, "the scan finds the password");
+
+        if (byLock) {
+            app.lockAll();
+        } else {
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        }
+        QVERIFY(!sheet->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(workInProgress(), 0, 60000);
+        QVERIFY(test::helpersOfMine().empty());
+        if (!byLock) {
+            sheet->clearFields(); // what the user typed stays in the field for another try
+        }
+        settle();
+        const auto left = password.countCopies();
+        qInfo("%-24s password: %zu UTF-8, %zu UTF-16", byLock ? "given up by Lock" : "by Cancel",
+              left.utf8, left.utf16);
+        QCOMPARE(left.total(), std::size_t{0});
         app.closeAll();
     }
 

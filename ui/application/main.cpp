@@ -6,6 +6,7 @@
 #include "document_window/document_prompts.h"
 #include "document_window/document_window.h"
 #include "tools_window/file_tool_commands.h"
+#include "veilnote/derive/helper_deriver.h"
 #include "veilnote/os/process_hardening.h"
 #include "veilnote/os/temporary_files.h"
 #include "veilnote/resources/string_table.h"
@@ -60,6 +61,9 @@ void setIdentity() {
 int main(int argc, char* argv[]) {
     veilnote::os::hardenProcess("veilnote");
     veilnote::os::removeTemporariesOnSignals();
+    // Keys are derived in a process of their own, which a lock or Cancel ends at once; without
+    // the program they are derived here, as the command line does (helperFault says which).
+    veilnote::derive::useHelperProgram();
     QCommandLineParser parser;
     describe(parser);
     if (asksForInformation(argc, argv)) {

@@ -49,6 +49,7 @@ void WorkTicket::abandon() {
         return;
     }
     watch_->abandoned = true;
+    watch_->cancel->cancel();
     emit watch_->ended();
     watch_->deleteLater();
 }

@@ -3,10 +3,15 @@
 // thread, so that the windows never wait for it: they repaint, take keys and lock at once.
 //
 // The result comes back on the GUI thread to whoever started the work, unless they gave up on it
-// meanwhile (the lock came, the user cancelled, the window closed). A result nobody wants is
-// dropped where it arrives, and whatever secret it held goes with the memory it leaves, which the
-// allocator wipes. Work reports its failures in its result: it must not throw.
+// meanwhile (the lock came, the user cancelled, the window closed, the application quit). A
+// result nobody wants is dropped where it arrives, and whatever secret it held goes with the
+// memory it leaves, which the allocator wipes. A key derivation in work given up on stops at
+// once: the work carries a cancel token on its worker (veilnote/derive/cancel_token.h), and the
+// derivation fails as if memory were short; the rest of the work runs on to its end. Work reports
+// its failures in its result: it must not throw.
 #pragma once
+
+#include "veilnote/derive/cancel_token.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -14,6 +19,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -29,8 +35,12 @@ class WorkWatch : public QObject {
 
 public:
     using QObject::QObject;
+    // Gone without its result delivered (its receiver went): the work is not wanted.
+    ~WorkWatch() override { cancel->cancel(); }
     bool abandoned = false;
     bool delivered = false;
+    // Shared with the work on its worker.
+    const std::shared_ptr<derive::CancelToken> cancel = std::make_shared<derive::CancelToken>();
 
 signals:
     void ended();
@@ -50,7 +60,8 @@ public:
 
     // Started, and neither delivered nor abandoned yet.
     bool isRunning() const { return watch_ != nullptr && !watch_->abandoned && !watch_->delivered; }
-    // Its result is dropped when it comes; the work itself runs to its end on its worker.
+    // Its result is dropped when it comes; a key derivation it runs stops at once, and the rest
+    // of the work runs to its end on its worker.
     void abandon();
     // Waits in an event loop of its own, as a modal dialog does, until the result has been
     // delivered: true then; false when the work was abandoned meanwhile (or never started).
@@ -76,15 +87,17 @@ template <class Work, class Done> WorkTicket startWork(QObject* receiver, Work w
                          watch->deleteLater();
                      });
     detail::countStarted();
-    watcher->setFuture(QtConcurrent::run(&detail::workers(), [work = std::move(work)]() mutable {
-        struct Ending {
-            Ending() = default;
-            Ending(const Ending&) = delete;
-            Ending& operator=(const Ending&) = delete;
-            ~Ending() { detail::countEnded(); }
-        } ending;
-        return work();
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        &detail::workers(), [work = std::move(work), cancel = watch->cancel]() mutable {
+            struct Ending {
+                Ending() = default;
+                Ending(const Ending&) = delete;
+                Ending& operator=(const Ending&) = delete;
+                ~Ending() { detail::countEnded(); }
+            } ending;
+            const derive::CancelScope scope(*cancel);
+            return work();
+        }));
     return WorkTicket(watch);
 }
 

@@ -137,6 +137,7 @@ PasswordViewModal::~PasswordViewModal() {
     // No job outlives the window: it stops at its next read, and nothing reaches the target.
     if (job_->isRunning()) {
         progress_->cancelRequested = true;
+        jobCancel_->cancel();
         job_->waitForFinished();
     }
 }
@@ -170,14 +171,17 @@ void PasswordViewModal::submit() {
     job->format = format_;
     pendingOutput_ = job->output;
     progress_ = std::make_shared<FileToolProgress>();
+    jobCancel_ = std::make_shared<derive::CancelToken>();
     jobClock_.start();
     working_ = true;
     setWorking(true);
-    job_->setFuture(QtConcurrent::run(jobThread_, [job = *job, progress = progress_] {
-        FileToolOutcome outcome = runFileJob(job, progress.get());
-        releaseThreadState(); // see background_work.cpp
-        return outcome;
-    }));
+    job_->setFuture(
+        QtConcurrent::run(jobThread_, [job = *job, progress = progress_, cancel = jobCancel_] {
+            const derive::CancelScope scope(*cancel);
+            FileToolOutcome outcome = runFileJob(job, progress.get());
+            releaseThreadState(); // see background_work.cpp
+            return outcome;
+        }));
 }
 
 void PasswordViewModal::finishJob() {
@@ -214,8 +218,10 @@ void PasswordViewModal::setWorking(bool working) {
 
 void PasswordViewModal::cancel() {
     if (isWorking()) {
-        // The worker stops at its next read; nothing reaches the target.
+        // The worker stops at its next read, or its key's derivation at once; nothing reaches
+        // the target.
         progress_->cancelRequested = true;
+        jobCancel_->cancel();
         closeWhenStopped_ = true;
         return;
     }

@@ -7,6 +7,7 @@
 #include "password/logic/password_modal_logic.h"
 #include "password/password_presenter.h"
 
+#include "veilnote/derive/cancel_token.h"
 #include "veilnote/os/output_file.h"
 
 #include <QDialog>
@@ -84,6 +85,8 @@ private:
     // Shared with the job, which sees nothing else of the window: its outcome comes back through
     // the watcher, a child of the window, so a window gone before the end hears nothing.
     std::shared_ptr<FileToolProgress> progress_;
+    // Stops the job's key derivation: Cancel, and the window going.
+    std::shared_ptr<derive::CancelToken> jobCancel_;
     QThreadPool* jobThread_;
     QFutureWatcher<FileToolOutcome>* job_;
     bool working_ = false;

@@ -18,6 +18,8 @@
  *   heldKeyPassword               the password it was derived from, in its locked memory
  *   releaseHeldKey                wipes and frees a key
  *
+ * Every Argon2id derivation goes through the key deriver (key_deriver.h).
+ *
  * The functions copy nothing they are given beyond the call (but a key, which keeps its password
  * in its own locked memory), keep no state and may be called from any thread (a HeldKey may be used
  * by several threads at once; it does not change). A non-NULL result is a block from malloc()

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -113,5 +114,22 @@ DecryptStatus decryptStream(std::istream& input, std::string& output, std::strin
 
 // The same, handing the payload to a sink instead of a string.
 DecryptStatus decryptStream(std::istream& input, PayloadSink& output, std::string_view password);
+
+// A key of the buffer interface (secret_buffer.h), released when it goes.
+struct HeldKeyRelease {
+    void operator()(HeldKey* key) const noexcept { releaseHeldKey(key); }
+};
+using OwnedHeldKey = std::unique_ptr<HeldKey, HeldKeyRelease>;
+
+// decryptStream into a sink, and when a version 6 container opens (statusOk) also the key it
+// derived, so that reading the container again derives nothing; `key` is reset otherwise (a
+// version 5 container, any other status).
+DecryptStatus decryptStreamKeepingKey(std::istream& input, PayloadSink& output,
+                                      std::string_view password, OwnedHeldKey& key);
+
+// Reads a version 6 container with a key derived before, deriving nothing: a container whose
+// salt or cost is not the key's, or one of the original format, is statusMismatch. Otherwise as
+// decryptStream.
+DecryptStatus decryptStreamWithKey(std::istream& input, PayloadSink& output, const HeldKey& key);
 
 } // namespace veilnote

@@ -67,8 +67,9 @@ FileToolOutcome decryptFileTo(const QString& input, const QString& output, const
 
 // Writes the text of the document at `input` to an open descriptor (standard output), in fixed
 // memory. The whole container and its text are checked in a first pass that writes nothing;
-// only then does a second pass write. A file changed between the passes fails loudly as
-// inputChanged, after part of the text may have gone out.
+// only then does a second pass write, with the version 6 key the first one derived. A file
+// changed between the passes fails loudly as inputChanged, after part of the text may have gone
+// out.
 FileToolOutcome writeDocumentText(const QString& input, int outputFd, const QString& password,
                                   CostlyKeys costly = CostlyKeys::allowed);
 
