@@ -169,6 +169,7 @@ void PasswordViewModal::submit() {
         job->existing = *existing_;
     }
     job->format = format_;
+    job->costly = costly_;
     pendingOutput_ = job->output;
     progress_ = std::make_shared<FileToolProgress>();
     jobCancel_ = std::make_shared<derive::CancelToken>();

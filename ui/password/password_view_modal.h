@@ -40,6 +40,9 @@ public:
     void setExistingOutput(os::ExistingOutput existing) { existing_ = existing; }
     // The format a container is encrypted in; the original one unless set.
     void setFormat(const DocumentFormat& format) { format_ = format; }
+    // Whether a container's key whose cost needs consent is derived: only when the user agreed
+    // before the window opened (showPasswordWindow asks); refused otherwise.
+    void setCostlyKeys(CostlyKeys costly) { costly_ = costly; }
     // The output written by the last successful job; empty before one.
     const QString& writtenTo() const { return writtenTo_; }
 
@@ -78,6 +81,7 @@ private:
 
     std::optional<os::ExistingOutput> existing_;
     DocumentFormat format_;
+    CostlyKeys costly_ = CostlyKeys::refused;
     QString writtenTo_;
     QString pendingOutput_;
     std::optional<FocusedField> focusBefore_; // where the focus was when the job was asked for

@@ -1,14 +1,19 @@
 #include "tools_window/file_tool_commands.h"
 
+#include "common/background_work.h"
 #include "common/editor_settings.h"
 #include "common/window_texts.h"
 #include "document_window/document_prompts.h"
 #include "password/password_view_modal.h"
 #include "veilnote/document/content_types.h"
+#include "veilnote/document/key_cost.h"
+#include "veilnote/document/regular_file.h"
 #include "veilnote/file_tool/file_tool.h"
+#include "veilnote/os/system_memory.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 
 namespace veilnote {
@@ -41,6 +46,31 @@ std::optional<QString> DialogFileChooser::chooseFile(bool actionEncrypt) {
     return chosen;
 }
 
+namespace {
+
+// What the container at `path` asks for its key, when that needs consent; read on a worker, as
+// every file another program may have swapped for something slow is.
+std::optional<KeyCost> costOfKey(const QString& path) {
+    std::optional<KeyCost> asked;
+    WorkTicket reading = startWork(
+        qApp,
+        [path] {
+            QFile file(path);
+            if (openRegularFile(file, QIODevice::ReadOnly)) {
+                return std::optional<KeyCost>(); // said when the job opens it
+            }
+            const QByteArray head = file.read(static_cast<qint64>(containerHeaderBytes));
+            return costNeedingConsent(reinterpret_cast<const unsigned char*>(head.constData()),
+                                      static_cast<std::size_t>(head.size()),
+                                      os::availableMemoryKiB());
+        },
+        [&asked](std::optional<KeyCost> cost) { asked = cost; });
+    reading.wait();
+    return asked;
+}
+
+} // namespace
+
 std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& path,
                                           DocumentPrompts* prompts, QWidget* over) {
     // Whether an existing output may be replaced is asked once, before the password: nothing is
@@ -59,7 +89,21 @@ std::optional<QString> showPasswordWindow(bool actionEncrypt, const QString& pat
             existing = os::ExistingOutput::keep;
         }
     }
+    // A container whose key would cost far more than Veilnote's own is decrypted only if the
+    // user says so, as the editor asks before opening such a document. Without anyone to ask,
+    // such a key is refused (the window says so when the job ends).
+    CostlyKeys costly = CostlyKeys::refused;
+    if (!actionEncrypt && prompts != nullptr) {
+        const std::optional<KeyCost> cost = costOfKey(path);
+        if (cost) {
+            if (!prompts->allowCostlyKey(over, QFileInfo(path).fileName(), *cost)) {
+                return std::nullopt;
+            }
+            costly = CostlyKeys::allowed;
+        }
+    }
     PasswordViewModal window(actionEncrypt, path, over);
+    window.setCostlyKeys(costly);
     if (existing) {
         window.setExistingOutput(*existing);
     }

@@ -1,6 +1,7 @@
 // The file tool's password window, driven like a user would.
 #include "common/background_work.h"
 #include "common/editor_settings.h"
+#include "costly_container.h"
 #include "password/password_view_modal.h"
 #include "scripted_prompts.h"
 #include "tools_window/file_tool_commands.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace veilnote;
 
@@ -55,6 +58,22 @@ class PasswordViewModalTest : public QObject {
             qWarning("password window did not become active");
         }
         return window;
+    }
+
+    // Runs `act` on the Tools window once it is up: a decrypt reads the container's header on a
+    // worker before the window opens.
+    void onceOpen(const std::function<void(PasswordViewModal&)>& act) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, this, [poll, act] {
+            if (auto* window =
+                    qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                act(*window);
+            }
+        });
+        poll->start();
     }
 
     static void enter(PasswordViewModal& window, const QString& password, const QString& repeated) {
@@ -246,14 +265,12 @@ private slots:
 
         // Yes: the window opens; a wrong password, then the right one, and no second question.
         prompts.replaceAnswer = true;
-        QTimer::singleShot(0, this, [this] {
-            auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
-            QVERIFY(window != nullptr);
-            enter(*window, "wrong", {});
-            window->submit();
-            QTRY_VERIFY(!window->isWorking());
-            enter(*window, "pw", {});
-            window->submit();
+        onceOpen([](PasswordViewModal& window) {
+            enter(window, "wrong", {});
+            window.submit();
+            QTRY_VERIFY(!window.isWorking());
+            enter(window, "pw", {});
+            window.submit();
         });
         QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts),
                  std::optional(path("report.txt")));
@@ -262,11 +279,9 @@ private slots:
 
         // Nothing there: nothing to ask.
         QFile::remove(path("report.txt"));
-        QTimer::singleShot(0, this, [this] {
-            auto* window = qobject_cast<PasswordViewModal*>(QApplication::activeModalWidget());
-            QVERIFY(window != nullptr);
-            enter(*window, "pw", {});
-            window->submit();
+        onceOpen([](PasswordViewModal& window) {
+            enter(window, "pw", {});
+            window.submit();
         });
         QCOMPARE(showPasswordWindow(false, path("report.txt.sdat"), &prompts),
                  std::optional(path("report.txt")));
@@ -335,6 +350,34 @@ private slots:
         auto window = showWindow(true, path("report.pdf"));
         QCOMPARE(window->filesLine()->text(), QStringLiteral("report.pdf to report.pdf.sdat"));
         QVERIFY(window->filesLine()->toolTip().contains(path("report.pdf.sdat")));
+    }
+
+    // A container whose key asks far more than Veilnote's own: asked about before the window
+    // opens, with the editor's question; No opens nothing, Yes opens the window for its password.
+    // With no one to ask, the window opens and the job refuses to derive it, saying why.
+    void aCostlyKeyIsAskedAboutFirst() {
+        put("costly.sdat", test::containerAsking(1, 64 * 1024, 16));
+        test::ScriptedPrompts prompts;
+        prompts.replaceAnswer = true;
+        QCOMPARE(showPasswordWindow(false, path("costly.sdat"), &prompts), std::nullopt);
+        QCOMPARE(prompts.costQuestions.size(), 1);
+        QCOMPARE(prompts.costQuestions.front().passes, 16u);
+
+        prompts.costlyKeyAnswer = true;
+        bool opened = false;
+        onceOpen([&](PasswordViewModal& window) {
+            opened = true;
+            window.cancel();
+        });
+        QCOMPARE(showPasswordWindow(false, path("costly.sdat"), &prompts), std::nullopt);
+        QVERIFY(opened);
+        QCOMPARE(prompts.costQuestions.size(), 2);
+
+        auto unasked = showWindow(false, path("costly.sdat"));
+        enter(*unasked, "pw", {});
+        unasked->submit();
+        QTRY_VERIFY(!unasked->isWorking());
+        QVERIFY(unasked->messageLine()->text().startsWith(QStringLiteral("costly key")));
     }
 
     void cancelledPanelOpensNoWindow() {

@@ -60,7 +60,8 @@ void PasswordModalLogic::showDecryptFailure(VeilnoteError::Case errorCase,
 FileToolOutcome runFileJob(const FileJob& job, FileToolProgress* progress) {
     return job.encrypt ? encryptFileTo(job.input, job.output, job.password, progress, job.existing,
                                        job.format)
-                       : decryptFileTo(job.input, job.output, job.password, progress, job.existing);
+                       : decryptFileTo(job.input, job.output, job.password, progress, job.existing,
+                                       job.costly);
 }
 
 } // namespace veilnote

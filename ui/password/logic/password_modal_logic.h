@@ -26,6 +26,8 @@ struct FileJob {
     os::ExistingOutput existing = os::ExistingOutput::replace;
     // Encrypting: the container's format (nothing: the original one).
     DocumentFormat format = std::nullopt;
+    // Decrypting: whether a key whose cost needs consent is derived (the user said so first).
+    CostlyKeys costly = CostlyKeys::refused;
 };
 
 class PasswordModalLogic : public PasswordEntry {
