@@ -33,8 +33,11 @@ std::span<const unsigned char> readBatch(ByteSource& input, unsigned char* room,
         return {room, 0};
     }
     const std::span<const unsigned char> piece = input.next({room, size});
-    if (piece.size() == size || piece.empty()) {
-        return piece.empty() ? std::span<const unsigned char>(room, 0) : piece;
+    if (piece.empty()) {
+        return {room, 0};
+    }
+    if (piece.size() == size || input.bytesLeft() == std::optional<std::uint64_t>(0)) {
+        return piece;
     }
     if (piece.data() != room) {
         std::copy(piece.begin(), piece.end(), room);
