@@ -25,15 +25,17 @@ namespace {
 
 thread_local ChunkWorkers::Storage callersStorage;
 
-// How long a thread that has run out of chunks looks for more before it sleeps: a batch comes
-// every few tens of microseconds while the input keeps up, and a sleeping thread takes a system
-// call to wake and a scheduler's delay to run.
-constexpr auto lookForWorkFor = std::chrono::microseconds(50);
+// How long a thread that has run out of chunks looks for more before it sleeps: a sleeping thread
+// takes a system call to wake and a scheduler's delay to run, which a thread just done with its
+// chunk saves when the next batch is a few microseconds away; threads waiting on a slow file
+// sleep soon. (50 microseconds made four times the calls to yield, for no more speed.)
+constexpr auto lookForWorkFor = std::chrono::microseconds(10);
 
 // A helper is worth waking for two chunks or more of its own.
 constexpr std::size_t chunksPerHelper = 2;
-// A batch just read wakes one waiting thread for every few of its chunks: more would share the
-// batch so finely that each woke for a chunk, then slept again.
+// A batch just read wakes waiting threads only while fewer are awake than one for every few
+// chunks waiting: more would share the chunks so finely that each woke for one, then slept again,
+// and where the input or the output is the slower, those awake keep up by themselves.
 constexpr std::size_t chunksPerWake = 4;
 
 // Rooms start on page boundaries. The kernel copies between a file's pages and memory 16 bytes
@@ -117,11 +119,13 @@ void ChunkWorkers::run() {
 void ChunkWorkers::work() {
     std::unique_ptr<ChunkCipher> cipher; // this thread's own, made for its first chunk
     std::unique_lock lock(mutex_);
+    ++awake_;
     while (!over_) {
         if (!writeOldest(lock) && !readNext(lock) && !workOnAChunk(lock, cipher)) {
             waitForWork(lock);
         }
     }
+    --awake_;
 }
 
 bool ChunkWorkers::writeOldest(std::unique_lock<std::mutex>& lock) {
@@ -197,9 +201,9 @@ bool ChunkWorkers::readNext(std::unique_lock<std::mutex>& lock) {
             fail(std::make_exception_ptr(std::logic_error("input ended without a last batch")));
         }
     }
-    if (waiting_ > 0) {
-        const std::size_t wakes =
-            std::min(waiting_, (unclaimed_ + chunksPerWake - 1) / chunksPerWake);
+    const std::size_t wanted = (unclaimed_ + chunksPerWake - 1) / chunksPerWake;
+    if (waiting_ > 0 && wanted > awake_) {
+        const std::size_t wakes = std::min(waiting_, wanted - awake_);
         for (std::size_t i = 0; i < wakes; ++i) {
             wake_.notify_one();
         }
@@ -301,8 +305,13 @@ void ChunkWorkers::waitForWork(std::unique_lock<std::mutex>& lock) {
         std::this_thread::yield();
     }
     lock.lock();
+    if (events_.load(std::memory_order_relaxed) != seen) {
+        return;
+    }
     ++waiting_;
+    --awake_;
     wake_.wait(lock, [&] { return events_.load(std::memory_order_relaxed) != seen; });
+    ++awake_;
     --waiting_;
 }
 

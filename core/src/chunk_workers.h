@@ -123,6 +123,7 @@ private:
     std::uint64_t chunksRead_ = 0;
     std::size_t unclaimed_ = 0;
     std::size_t waiting_ = 0;
+    std::size_t awake_ = 0; // threads in work() that are not waiting
     bool reading_ = false;
     bool writing_ = false;
     bool inputEnded_ = false;
