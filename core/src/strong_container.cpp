@@ -102,7 +102,7 @@ private:
 // read whole is the last only if the next read finds nothing.
 class Opening final : public strong::BatchSteps {
 public:
-    explicit Opening(ByteSource& input, PayloadSink& output) : input_(input), output_(output) {}
+    Opening(ByteSource& input, PayloadSink& output) : input_(input), output_(output) {}
 
     bool read(strong::Batch& batch) override {
         const auto bytes = readBatch(input_, batch.inRoom, strong::batchBytes);
