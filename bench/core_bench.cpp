@@ -1,6 +1,11 @@
 // Throughput of the buffer interface and of the streaming engine next to the raw limits of the
 // primitives they are made of, measured on the same data in the same run: AES-256-CBC encryption,
-// decryption and SHA-256.
+// decryption and SHA-256; and the stronger format on 1, 2, 4, 8 and all cores beside
+// ChaCha20-Poly1305 alone on as many threads, with a table of the two at the end.
+#include "byte_io.h"
+#include "container_engine.h"
+#include "held_key.h"
+#include "veilnote/core/engine_tuning.h"
 #include "veilnote/core/secret_buffer.h"
 #include "veilnote/core/secret_stream.h"
 
@@ -8,13 +13,20 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <latch>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +216,157 @@ void rawSha256(benchmark::State& state) {
     setBytes(state, size);
 }
 
+// ChaCha20-Poly1305 alone on `threads` threads for about `duration`, as `openssl speed -multi`
+// measures it: each thread seals 64 KiB pieces, a new nonce each, from and into buffers of its
+// own. Bytes a second.
+double rawChaCha20Poly1305(std::size_t threads, std::chrono::milliseconds duration) {
+    constexpr std::size_t piece = 65536;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> sealed{0};
+    std::latch ready(static_cast<std::ptrdiff_t>(threads) + 1);
+    std::vector<std::thread> sealers;
+    for (std::size_t t = 0; t < threads; ++t) {
+        sealers.emplace_back([&] {
+            const auto in = randomData(piece);
+            std::vector<unsigned char> out(piece + 16);
+            const unsigned char key[32] = {3};
+            unsigned char nonce[12] = {};
+            std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(
+                EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+            EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key, nullptr);
+            std::uint64_t bytes = 0;
+            ready.arrive_and_wait();
+            for (std::uint32_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+                std::copy_n(reinterpret_cast<const unsigned char*>(&n), sizeof n, nonce);
+                int produced = 0;
+                int tail = 0;
+                EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, nonce);
+                EVP_EncryptUpdate(ctx.get(), out.data(), &produced, in.data(), piece);
+                EVP_EncryptFinal_ex(ctx.get(), out.data() + produced, &tail);
+                EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, 16, out.data() + piece);
+                bytes += piece;
+            }
+            sealed += bytes;
+        });
+    }
+    ready.arrive_and_wait();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(duration);
+    stop = true;
+    for (std::thread& sealer : sealers) {
+        sealer.join();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(sealed) / elapsed.count();
+}
+
+// What the rows on `threads` cores measured, for the table at the end.
+struct OnCores {
+    double raw = 0; // ChaCha20-Poly1305 alone, bytes a second: the mean of the rows' anchors
+    int anchors = 0;
+    double seal = 0;
+    double open = 0;
+    double streamSeal = 0;
+    double streamOpen = 0;
+};
+std::map<std::int64_t, OnCores> onCores;
+
+constexpr std::size_t onCoresSize = std::size_t{256} << 20;
+
+struct DropPayload final : veilnote::PayloadSink {
+    void write(const unsigned char*, std::size_t) override {}
+};
+
+struct KeyRelease {
+    void operator()(HeldKey* key) const noexcept { releaseHeldKey(key); }
+};
+
+// The stronger format on the calling thread and threads - 1 helpers. In memory: the payload (or
+// the container) read where it lies, as the buffer interface reads it, and the container written
+// into a block of memory made once (the payload dropped), so that neither a copy nor fresh
+// pages are measured; a ChaCha20-Poly1305 anchor on as many threads before and after. Through the
+// streams: the same memory read through an istream, which one thread at a time copies out, and
+// the output dropped.
+void strongOnCores(benchmark::State& state, bool seal, bool streams) {
+    const std::int64_t threads = state.range(0);
+    static const auto data = randomData(onCoresSize);
+    static const auto container = containerFor(data, true);
+    static const std::unique_ptr<HeldKey, KeyRelease> key(
+        deriveHeldKey(benchPassword, cheapKey.memoryKiB, cheapKey.passes, cheapKey.lanes));
+    static std::vector<unsigned char> sealed(container.size());
+    const std::size_t saved = veilnote::tuning::chunkHelperThreads();
+    veilnote::tuning::setChunkHelperThreads(static_cast<std::size_t>(threads - 1));
+    const auto anchor = std::chrono::milliseconds(500);
+    const double rawBefore =
+        streams ? 0 : rawChaCha20Poly1305(static_cast<std::size_t>(threads), anchor);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (streams && seal) {
+            MemoryInput input(data);
+            std::istream in(&input);
+            Discard discard;
+            std::ostream out(&discard);
+            veilnote::encryptStreamStrong(in, data.size(), out, benchPassword, cheapKey);
+        } else if (streams) {
+            MemoryInput input(container);
+            std::istream in(&input);
+            Discard discard;
+            if (veilnote::decryptStream(in, discard, benchPassword) != 0) {
+                state.SkipWithError("decryption failed");
+            }
+        } else if (seal) {
+            veilnote::MemorySource in(data.data(), data.size());
+            veilnote::MemorySink out(sealed.data(), sealed.size());
+            veilnote::writeStrongContainer(in, data.size(), out, *key);
+        } else {
+            veilnote::MemorySource in(container.data(), container.size());
+            DropPayload drop;
+            if (veilnote::decryptContainer(in, drop, {benchPassword}, false) != 0) {
+                state.SkipWithError("decryption failed");
+            }
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    veilnote::tuning::setChunkHelperThreads(saved);
+    const double rate = static_cast<double>(state.iterations()) * static_cast<double>(onCoresSize) /
+                        elapsed.count();
+    OnCores& row = onCores[threads];
+    (streams ? (seal ? row.streamSeal : row.streamOpen) : (seal ? row.seal : row.open)) = rate;
+    if (!streams) {
+        const double raw =
+            (rawBefore + rawChaCha20Poly1305(static_cast<std::size_t>(threads), anchor)) / 2;
+        row.raw = (row.raw * row.anchors + raw) / (row.anchors + 1);
+        ++row.anchors;
+        state.counters["ChaCha20-Poly1305_GBps"] = raw / 1e9;
+        state.counters["ratio"] = rate / raw;
+    }
+    state.counters["GBps"] = rate / 1e9;
+    setBytes(state, onCoresSize);
+}
+
+void strongSealOnCores(benchmark::State& state) {
+    strongOnCores(state, true, false);
+}
+void strongOpenOnCores(benchmark::State& state) {
+    strongOnCores(state, false, false);
+}
+void strongStreamSealOnCores(benchmark::State& state) {
+    strongOnCores(state, true, true);
+}
+void strongStreamOpenOnCores(benchmark::State& state) {
+    strongOnCores(state, false, true);
+}
+
+void coreCounts(benchmark::internal::Benchmark* b) {
+    const auto cores = static_cast<std::int64_t>(veilnote::tuning::defaultChunkHelperThreads() + 1);
+    for (const std::int64_t threads : {1, 2, 4, 8}) {
+        if (threads < cores) {
+            b->Arg(threads);
+        }
+    }
+    b->Arg(cores)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
 void measured(benchmark::internal::Benchmark* b) {
     // Long enough for several rounds at 1 GiB: the first round at a size pays for fresh memory.
     b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
@@ -233,5 +396,32 @@ BENCHMARK(strongKeyDerivation)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 BENCHMARK(rawAesEncrypt)->Apply(fileSizes);
 BENCHMARK(rawAesDecrypt)->Apply(fileSizes);
 BENCHMARK(rawSha256)->Apply(fileSizes);
+BENCHMARK(strongSealOnCores)->Apply(coreCounts);
+BENCHMARK(strongOpenOnCores)->Apply(coreCounts);
+BENCHMARK(strongStreamSealOnCores)->Apply(coreCounts);
+BENCHMARK(strongStreamOpenOnCores)->Apply(coreCounts);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!onCores.empty()) {
+        std::printf(
+            "\nThe stronger format on 1 to all cores (%zu MiB), beside ChaCha20-Poly1305 alone on "
+            "as many threads (64 KiB pieces), GB/s. In memory: read in place, sealed into memory "
+            "or opened and dropped. Streams: the same memory through an istream, output "
+            "dropped.\n\n| threads | ChaCha20-Poly1305 | seal | seal / raw | open | open / raw "
+            "| seal, streams | open, streams |\n|---|---|---|---|---|---|---|---|\n",
+            onCoresSize >> 20);
+        for (const auto& [threads, row] : onCores) {
+            std::printf("| %lld | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
+                        static_cast<long long>(threads), row.raw / 1e9, row.seal / 1e9,
+                        row.seal / row.raw, row.open / 1e9, row.open / row.raw,
+                        row.streamSeal / 1e9, row.streamOpen / 1e9);
+        }
+    }
+    return 0;
+}

@@ -31,6 +31,10 @@ public:
 
     // Passes on `size` bytes; by default copied out through room() and commit().
     virtual void put(const unsigned char* data, std::size_t size);
+    // Room for all the `size` bytes still to come at once, where the sink holds its output in
+    // memory, so that several threads can write parts of it side by side (committed afterwards,
+    // as usual); null where it does not (a stream), which is then given its bytes in order.
+    virtual unsigned char* roomForAll(std::size_t) { return nullptr; }
     // Whether taking bytes can keep the caller waiting (a stream's system calls), so that
     // passing them on from a thread of its own pays.
     virtual bool slowToTake() const { return false; }
@@ -85,6 +89,7 @@ public:
     MemorySink(unsigned char* block, std::size_t capacity) : block_(block), capacity_(capacity) {}
     unsigned char* room(std::size_t size) override;
     void commit(std::size_t size) override { written_ += size; }
+    unsigned char* roomForAll(std::size_t size) override { return room(size); }
     std::size_t written() const { return written_; }
     // Faults the next of the block's fresh pages in ahead of the writer.
     bool prepareMore() override;

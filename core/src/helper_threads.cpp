@@ -47,6 +47,7 @@ public:
                        [] {
                            Pool& pool = instance();
                            pool.idle_.clear();
+                           pool.threads_ = 0;
                            pool.mutex_.unlock();
                        });
     }
@@ -56,22 +57,35 @@ public:
         return pool;
     }
 
-    JobEnd run(std::function<void()> job) {
-        Task task{std::move(job), std::make_shared<JobEnd::State>()};
-        JobEnd end(task.end);
+    // Without `most`, a thread is always found or started.
+    JobEnd run(std::function<void()> job, std::optional<std::size_t> most = std::nullopt) {
         Worker* worker = nullptr;
+        bool start = false;
         {
             const std::lock_guard lock(mutex_);
             if (!idle_.empty()) {
                 worker = idle_.back();
                 idle_.pop_back();
+            } else if (!most || threads_ < *most) {
+                ++threads_;
+                start = true;
+            } else {
+                return {};
             }
         }
-        if (worker == nullptr) {
+        Task task{std::move(job), std::make_shared<JobEnd::State>()};
+        JobEnd end(task.end);
+        if (start) {
             // Owned by its thread, which parks for good once the process has no more work.
             auto owned = std::make_unique<Worker>();
             worker = owned.get();
-            std::thread([this, owned = std::move(owned)] { serve(*owned); }).detach();
+            try {
+                std::thread([this, owned = std::move(owned)] { serve(*owned); }).detach();
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                --threads_;
+                throw;
+            }
             ++tuning::threadsStarted;
         }
         {
@@ -130,6 +144,7 @@ private:
 
     std::mutex mutex_;
     std::vector<Worker*> idle_;
+    std::size_t threads_ = 0; // started, parked or not
 };
 
 } // namespace
@@ -160,6 +175,10 @@ void JobEnd::get() {
 
 JobEnd run(std::function<void()> job) {
     return Pool::instance().run(std::move(job));
+}
+
+JobEnd offer(std::function<void()> job, std::size_t most) {
+    return Pool::instance().run(std::move(job), most);
 }
 
 } // namespace veilnote::helpers

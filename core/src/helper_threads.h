@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,5 +39,10 @@ private:
 
 // Runs `job` on a free helper thread, starting one when none is free.
 JobEnd run(std::function<void()> job);
+
+// Runs `job` on a free helper thread, or on one started for it while the pool holds fewer than
+// `most` threads; otherwise not at all, and the handle is empty. For help with work the caller
+// can finish alone: it never makes the pool larger than that.
+JobEnd offer(std::function<void()> job, std::size_t most);
 
 } // namespace veilnote::helpers

@@ -1,19 +1,22 @@
 // The version 6 container (strong_format.h): writing it, and reading it one verified chunk at a
 // time, so that no byte goes out before its chunk's tag has been checked.
 #include "byte_io.h"
+#include "chunk_workers.h"
 #include "container_engine.h"
 #include "container_format.h"
 #include "held_key.h"
-#include "helper_threads.h"
 #include "strong_primitives.h"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 
 namespace veilnote {
 
@@ -23,66 +26,141 @@ using strong::SignedHeader;
 
 namespace {
 
-// Heap storage for a chunk of plaintext, wiped when it goes.
-struct CleansingFree {
-    std::size_t size;
-    void operator()(unsigned char* p) const noexcept { OPENSSL_clear_free(p, size); }
-};
-using ChunkBuffer = std::unique_ptr<unsigned char[], CleansingFree>;
-
-ChunkBuffer chunkBuffer(std::size_t size) {
-    auto* p = static_cast<unsigned char*>(OPENSSL_malloc(size));
-    if (p == nullptr) {
-        throw std::bad_alloc();
+// The next `size` bytes of the input, fewer only at its end: where the source holds them when it
+// gives them all at once (memory), else read into `room`.
+std::span<const unsigned char> readBatch(ByteSource& input, unsigned char* room, std::size_t size) {
+    if (size == 0) {
+        return {room, 0};
     }
-    return ChunkBuffer(p, CleansingFree{size});
+    const std::span<const unsigned char> piece = input.next({room, size});
+    if (piece.empty()) {
+        return {room, 0};
+    }
+    if (piece.size() == size || input.bytesLeft() == std::optional<std::uint64_t>(0)) {
+        return piece;
+    }
+    if (piece.data() != room) {
+        std::copy(piece.begin(), piece.end(), room);
+    }
+    return {room, piece.size() + readUpTo(input, room + piece.size(), size - piece.size())};
 }
 
-// Chunks are read and written a batch at a time: few calls into the streams, and enough chunks
-// to share between two threads. (Fuzzing builds take a few, so that inputs cross batches.)
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr std::size_t batchChunks = 4;
-#else
-constexpr std::size_t batchChunks = 64;
-#endif
-
-// Two ciphers under the payload key, so that a batch's chunks are sealed or opened by the calling
-// thread and a helper thread at once: chunks are independent of each other.
-class ChunkWorkers {
+// Writing: the payload's length is known, so every batch knows whether it is the last.
+class Sealing final : public strong::BatchSteps {
 public:
-    ChunkWorkers(const Key& payloadKey, CipherDirection direction)
-        : mine_(payloadKey, direction), helpers_(payloadKey, direction) {}
+    Sealing(ByteSource& input, std::uint64_t length, ByteSink& output)
+        : input_(input), left_(length), output_(output) {}
 
-    // Calls work(cipher, chunk) for every chunk in [0, count): the first half on a helper
-    // thread when there are two or more, the rest here. Exceptions come back to the caller.
-    template <class Work> void each(std::size_t count, const Work& work) {
-        if (count < 2) {
-            for (std::size_t i = 0; i < count; ++i) {
-                work(mine_, i);
-            }
-            return;
+    // Where the sink holds the output in memory, the chunks are sealed straight into it.
+    void sealInto(unsigned char* all) { all_ = all; }
+
+    bool read(strong::Batch& batch) override {
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(left_, strong::batchChunks * strong::chunkSize));
+        const auto bytes = readBatch(input_, batch.inRoom, size);
+        if (bytes.size() != size) {
+            throw ContainerError(ContainerFault::wrongLength);
         }
-        const std::size_t half = count / 2;
-        helpers::JobEnd other = helpers::run([this, half, &work] {
-            for (std::size_t i = 0; i < half; ++i) {
-                work(helpers_, i);
-            }
-        });
-        try {
-            for (std::size_t i = half; i < count; ++i) {
-                work(mine_, i);
-            }
-        } catch (...) {
-            other.wait(); // the helper uses `work` and the buffers until it ends
-            throw;
+        left_ -= size;
+        batch.in = bytes.data();
+        batch.inSize = size;
+        // An empty payload is one empty chunk.
+        batch.chunks = std::max<std::size_t>(1, (size + strong::chunkSize - 1) / strong::chunkSize);
+        batch.last = left_ == 0;
+        batch.decided = true;
+        batch.out = all_ != nullptr ? all_ + batch.first * strong::storedChunkSize : batch.outRoom;
+        // An input longer than declared is as wrong as a shorter one.
+        unsigned char beyond = 0;
+        if (batch.last && readUpTo(input_, &beyond, 1) != 0) {
+            throw ContainerError(ContainerFault::wrongLength);
         }
-        other.get();
+        return true;
+    }
+
+    void work(ChunkCipher& cipher, strong::Batch& batch, std::size_t chunk, bool last) override {
+        const std::size_t from = chunk * strong::chunkSize;
+        const std::size_t bytes = std::min(strong::chunkSize, batch.inSize - from);
+        cipher.seal(batch.first + chunk, last, batch.in + from, bytes,
+                    batch.out + chunk * strong::storedChunkSize);
+    }
+
+    bool write(strong::Batch& batch) override {
+        if (all_ == nullptr) {
+            output_.put(batch.out, batch.inSize + batch.chunks * strong::chunkTagSize);
+        }
+        return true;
     }
 
 private:
-    ChunkCipher mine_;
-    ChunkCipher helpers_;
+    ByteSource& input_;
+    std::uint64_t left_;
+    ByteSink& output_;
+    unsigned char* all_ = nullptr;
 };
+
+// Reading: a chunk is the last one when the input ends within it or right after it, so a batch
+// read whole is the last only if the next read finds nothing.
+class Opening final : public strong::BatchSteps {
+public:
+    Opening(ByteSource& input, PayloadSink& output) : input_(input), output_(output) {}
+
+    bool read(strong::Batch& batch) override {
+        const auto bytes = readBatch(input_, batch.inRoom, strong::batchBytes);
+        // Only an empty payload ends in an empty chunk: input that ends after the header is one
+        // empty chunk, and fails as one.
+        if (bytes.empty() && batch.first > 0) {
+            return false;
+        }
+        batch.in = bytes.data();
+        batch.inSize = bytes.size();
+        batch.chunks = std::max<std::size_t>(1, (bytes.size() + strong::storedChunkSize - 1) /
+                                                    strong::storedChunkSize);
+        batch.decided = bytes.size() < strong::batchBytes;
+        batch.last = batch.decided;
+        batch.out = batch.outRoom;
+        return true;
+    }
+
+    void work(ChunkCipher& cipher, strong::Batch& batch, std::size_t chunk, bool last) override {
+        const std::size_t from = chunk * strong::storedChunkSize;
+        const std::size_t bytes = std::min(strong::storedChunkSize, batch.inSize - from);
+        batch.opened[chunk] = !(last && batch.first + chunk > 0 && bytes == strong::chunkTagSize) &&
+                              cipher.open(batch.first + chunk, last, batch.in + from, bytes,
+                                          batch.out + chunk * strong::chunkSize);
+    }
+
+    // What goes out is exactly the verified chunks before the first that is not.
+    bool write(strong::Batch& batch) override {
+        const auto opened = batch.opened.begin();
+        const auto good = static_cast<std::size_t>(
+            std::find(opened, opened + static_cast<std::ptrdiff_t>(batch.chunks), false) - opened);
+        const std::size_t payload = good == batch.chunks
+                                        ? batch.inSize - batch.chunks * strong::chunkTagSize
+                                        : good * strong::chunkSize;
+        if (payload > 0) {
+            output_.write(batch.out, payload);
+        }
+        if (good < batch.chunks) {
+            status_ = statusDamaged; // the header verified: the password is right
+            return false;
+        }
+        if (batch.last) {
+            status_ = statusOk;
+        }
+        return true;
+    }
+
+    DecryptStatus status() const { return status_; }
+
+private:
+    ByteSource& input_;
+    PayloadSink& output_;
+    DecryptStatus status_ = statusDamaged;
+};
+
+std::uint64_t batchesFor(std::uint64_t bytes, std::size_t perBatch) {
+    return bytes / perBatch + 1;
+}
 
 } // namespace
 
@@ -106,37 +184,19 @@ void writeStrongContainer(ByteSource& input, std::uint64_t length, ByteSink& out
     output.put(header.bytes.data(), header.bytes.size());
     output.put(tag.data(), tag.size());
 
-    ChunkWorkers workers(payloadKey, CipherDirection::encrypt);
-    // No more than the payload needs: a short one takes no batch's worth of memory to wipe.
-    const ChunkBuffer plain = chunkBuffer(static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(length, 1, batchChunks * strong::chunkSize)));
-    std::uint64_t left = length;
-    std::uint64_t first = 0; // the batch's first chunk
-    do {
-        const auto size = static_cast<std::size_t>(
-            std::min<std::uint64_t>(left, batchChunks * strong::chunkSize));
-        if (readUpTo(input, plain.get(), size) != size) {
-            throw ContainerError(ContainerFault::wrongLength);
-        }
-        left -= size;
-        // An empty payload is one empty chunk.
-        const std::size_t chunks =
-            std::max<std::size_t>(1, (size + strong::chunkSize - 1) / strong::chunkSize);
-        const std::size_t stored = size + chunks * strong::chunkTagSize;
-        unsigned char* out = output.room(stored);
-        workers.each(chunks, [&](ChunkCipher& cipher, std::size_t i) {
-            const std::size_t from = i * strong::chunkSize;
-            const std::size_t bytes = std::min(strong::chunkSize, size - from);
-            cipher.seal(first + i, left == 0 && i + 1 == chunks, plain.get() + from, bytes,
-                        out + i * strong::storedChunkSize);
-        });
-        output.commit(stored);
-        first += chunks;
-    } while (left > 0);
-    // An input longer than declared is as wrong as a shorter one.
-    unsigned char beyond = 0;
-    if (readUpTo(input, &beyond, 1) != 0) {
-        throw ContainerError(ContainerFault::wrongLength);
+    Sealing sealing(input, length, output);
+    // The payload's chunks and their tags (an empty one has one empty chunk).
+    const std::uint64_t chunks = std::max<std::uint64_t>(
+        1, length / strong::chunkSize + (length % strong::chunkSize != 0 ? 1 : 0));
+    const std::uint64_t stored = length + chunks * strong::chunkTagSize;
+    unsigned char* all =
+        stored <= SIZE_MAX ? output.roomForAll(static_cast<std::size_t>(stored)) : nullptr;
+    sealing.sealInto(all);
+    strong::ChunkWorkers workers(payloadKey, CipherDirection::encrypt, sealing,
+                                 batchesFor(length, strong::batchChunks * strong::chunkSize));
+    workers.run();
+    if (all != nullptr) {
+        output.commit(static_cast<std::size_t>(stored));
     }
 }
 
@@ -188,63 +248,15 @@ DecryptStatus decryptStrongContainer(std::uint8_t family, ByteSource& input, Pay
     Key payloadKey;
     strong::expandKey(key, header.nonce(), strong::payloadInfo, payloadKey);
 
-    // A chunk is the last one when the input ends within it or right after it; one byte read
-    // ahead of a full batch tells which, and starts the next batch when there is one.
-    ChunkWorkers workers(payloadKey, CipherDirection::decrypt);
-    // The buffers grow with the input, from two chunks' worth to a batch's: a short payload (a
-    // note of a few lines, a fuzzer's input) takes no batch's worth of memory to wipe.
-    constexpr std::size_t batchBytes = batchChunks * strong::storedChunkSize;
-    std::size_t capacity = 2 * strong::storedChunkSize;
-    auto stored = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    std::size_t have = readUpTo(input, stored.get(), capacity);
-    while (have == capacity && capacity < batchBytes) {
-        const std::size_t grown = std::min(batchBytes, capacity * 4);
-        auto larger = std::make_unique_for_overwrite<unsigned char[]>(grown);
-        std::copy_n(stored.get(), have, larger.get());
-        stored = std::move(larger);
-        capacity = grown;
-        have += readUpTo(input, stored.get() + have, capacity - have);
+    Opening opening(input, output);
+    const std::optional<std::uint64_t> left = input.bytesLeft();
+    strong::ChunkWorkers workers(payloadKey, CipherDirection::decrypt, opening,
+                                 left ? batchesFor(*left, strong::batchBytes) : UINT64_MAX);
+    workers.run();
+    if (opening.status() == statusOk && opener.keep != nullptr) {
+        *opener.keep = std::move(held);
     }
-    const ChunkBuffer plain = chunkBuffer((capacity + strong::storedChunkSize - 1) /
-                                          strong::storedChunkSize * strong::chunkSize);
-    for (std::uint64_t first = 0;; first += batchChunks) {
-        unsigned char ahead = 0;
-        const bool lastBatch = have < capacity || readUpTo(input, &ahead, 1) == 0;
-        // Whole stored chunks, and what is left after them (the last chunk, cut short or not).
-        const std::size_t chunks = std::max<std::size_t>(1, (have + strong::storedChunkSize - 1) /
-                                                                strong::storedChunkSize);
-        std::array<bool, batchChunks> opened{};
-        workers.each(chunks, [&](ChunkCipher& cipher, std::size_t i) {
-            const std::size_t from = i * strong::storedChunkSize;
-            const std::size_t bytes = std::min(strong::storedChunkSize, have - from);
-            const bool last = lastBatch && i + 1 == chunks;
-            // Only an empty payload ends in an empty chunk.
-            opened[i] = !(last && first + i > 0 && bytes == strong::chunkTagSize) &&
-                        cipher.open(first + i, last, stored.get() + from, bytes,
-                                    plain.get() + i * strong::chunkSize);
-        });
-        // What went out is exactly the verified chunks before the first that is not.
-        const auto bad = static_cast<std::size_t>(
-            std::find(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(chunks), false) -
-            opened.begin());
-        const std::size_t good = bad < chunks ? bad : chunks;
-        const std::size_t payload =
-            good == chunks ? have - chunks * strong::chunkTagSize : good * strong::chunkSize;
-        if (payload > 0) {
-            output.write(plain.get(), payload);
-        }
-        if (good < chunks) {
-            return statusDamaged; // the header verified: the password is right
-        }
-        if (lastBatch) {
-            if (opener.keep != nullptr) {
-                *opener.keep = std::move(held);
-            }
-            return statusOk;
-        }
-        stored[0] = ahead;
-        have = 1 + readUpTo(input, stored.get() + 1, capacity - 1);
-    }
+    return opening.status();
 }
 
 bool readableCost(const StrongFormat& cost) {

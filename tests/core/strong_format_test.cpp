@@ -170,8 +170,8 @@ std::string withByteFlipped(std::string container, std::size_t at) {
     return container;
 }
 
-// Chunks go through the engine 64 at a time: the sizes around those batches too.
-constexpr std::size_t batch = 64;
+// Chunks go through the engine 16 at a time: the sizes around those batches too.
+constexpr std::size_t batch = 16;
 const std::size_t payloadSizes[] = {0,
                                     1,
                                     chunk - 1,

@@ -19,6 +19,13 @@ inline constexpr std::size_t ringPieceCount = 8;
 void setParallelHashThreshold(std::uint64_t bytes);
 std::uint64_t parallelHashThreshold();
 
+// Version 6 chunks are sealed and opened by the calling thread and up to this many helper threads
+// beside it. By default one fewer than the cores the process may run on, so that a call never
+// has more threads working than there are cores; tests and benchmarks ask for other counts.
+std::size_t defaultChunkHelperThreads();
+void setChunkHelperThreads(std::size_t count);
+std::size_t chunkHelperThreads();
+
 // How many jobs the engine has run beside its callers in this process (hashing, reading and
 // writing ones), and how many threads it has started for them: threads are parked between jobs
 // and reused.
