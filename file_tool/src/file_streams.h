@@ -221,12 +221,22 @@ private:
     std::size_t nextPiece_ = 0; // the first pass's piece to read next
 };
 
+// Says that the key is ready, once bytes made with it come out.
+inline void noteKeyReady(FileToolProgress* progress) {
+    if (progress != nullptr) {
+        progress->keyReady.store(true, std::memory_order_relaxed);
+    }
+}
+
 // Collects output into large writes to a descriptor. Used as the engine's output stream when
 // encrypting and as its payload sink when decrypting; the buffer is wiped, since it may hold
 // plaintext. A refused write is kept (as errno) for the caller.
 class FileOutputBuffer final : public std::streambuf, public PayloadSink {
 public:
-    explicit FileOutputBuffer(int fd) : fd_(fd) {
+    // `progress` learns that the key is ready from the first byte that goes out: a container's
+    // header is written once its key is derived, a payload once its first chunk is opened.
+    explicit FileOutputBuffer(int fd, FileToolProgress* progress = nullptr)
+        : fd_(fd), progress_(progress) {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
     FileOutputBuffer(const FileOutputBuffer&) = delete;
@@ -258,6 +268,7 @@ public:
 
 protected:
     int_type overflow(int_type ch) override {
+        noteKeyReady(progress_);
         if (!drain()) {
             return traits_type::eof();
         }
@@ -271,6 +282,7 @@ protected:
 
     // A large write goes to the descriptor straight from the caller's bytes.
     std::streamsize xsputn(const char* data, std::streamsize size) override {
+        noteKeyReady(progress_);
         if (size < static_cast<std::streamsize>(buffer_.size())) {
             return std::streambuf::xsputn(data, size);
         }
@@ -300,6 +312,7 @@ private:
     }
 
     int fd_;
+    FileToolProgress* progress_;
     std::vector<char> buffer_ = std::vector<char>(fileChunkSize);
     off_t written_ = 0;
     off_t writebackFrom_ = 0; // the start of what has not been handed to writeback yet

@@ -150,10 +150,15 @@ FileToolOutcome decryptOnce(FileInputBuffer& in, PayloadSink& sink, const Opener
 // Checks that a payload is text, holding none of it.
 class TextCheck final : public PayloadSink {
 public:
-    void write(const unsigned char* data, std::size_t size) override { utf8_.feed(data, size); }
+    explicit TextCheck(FileToolProgress* progress) : progress_(progress) {}
+    void write(const unsigned char* data, std::size_t size) override {
+        noteKeyReady(progress_);
+        utf8_.feed(data, size);
+    }
     bool isText() const { return utf8_.complete(); }
 
 private:
+    FileToolProgress* progress_;
     Utf8Validator utf8_;
 };
 
@@ -170,7 +175,7 @@ FileToolOutcome decryptVerified(QFile& file, FileInputBuffer& in, PayloadSink& o
         progress->totalBytes = 2 * static_cast<std::uint64_t>(file.size());
     }
     const os::FileStamp before = os::FileStamp::of(file.handle());
-    TextCheck check;
+    TextCheck check(progress);
     in.recordPieces();
     OwnedHeldKey key;
     FileToolOutcome verdict = decryptOnce(in, check, {password, &key});
@@ -255,7 +260,7 @@ FileToolOutcome runFileOperation(const QString& inputPath, const QString& output
         return outputFailure(error);
     }
     FileInputBuffer in(input, progress);
-    FileOutputBuffer out(output.descriptor());
+    FileOutputBuffer out(output.descriptor(), progress);
     FileToolOutcome result =
         settle(input, in, out, operation(input, in, out, output.writesInPlace()));
     if (!result.succeeded()) {

@@ -364,6 +364,10 @@
         <translation>Geschrieben nach %1</translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation>Das Passwort wird geprüft …</translation>
+    </message>
+    <message>
         <source>%1 percent, %2 seconds left</source>
         <translation>%1 % – noch etwa %2 s</translation>
     </message>

@@ -364,6 +364,10 @@
         <translation>Written to %1</translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation>Checking the password…</translation>
+    </message>
+    <message>
         <source>%1 percent, %2 seconds left</source>
         <translation>%1 % — about %2 s left</translation>
     </message>

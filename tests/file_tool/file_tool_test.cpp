@@ -327,6 +327,54 @@ TEST_F(FileTool, ACancelThatStopsTheKeysDerivationEndsCancelled) {
     EXPECT_EQ(read("out.txt"), "previous");
 }
 
+// The Tools window says "Checking the password" until the key is ready: while a version 6 key
+// is derived nothing says it is, and once data has gone out with it, it is; a wrong password
+// never makes it so.
+TEST_F(FileTool, TheKeyIsReadyOnlyOnceItsDataFlows) {
+    put("data.bin", randomPayload(3 << 20));
+    ASSERT_TRUE(encryptFileTo(path("data.bin"), path("data.sdat"), "pw", nullptr,
+                              os::ExistingOutput::replace, quickCost)
+                    .succeeded());
+    static FileToolProgress* watched = nullptr;
+    static KeyDeriver deriving = nullptr;
+    static std::vector<bool> readyWhileDeriving;
+    deriving = setKeyDeriver([](const Argon2idJob* job) {
+        readyWhileDeriving.push_back(watched->keyReady.load());
+        return deriving(job);
+    });
+    const struct {
+        const char* name;
+        std::function<FileToolOutcome(FileToolProgress&)> run;
+        bool readyAfter;
+    } cases[] = {
+        {"encrypted",
+         [&](FileToolProgress& progress) {
+             return encryptFileTo(path("data.bin"), path("again.sdat"), "pw", &progress,
+                                  os::ExistingOutput::replace, quickCost);
+         },
+         true},
+        {"decrypted",
+         [&](FileToolProgress& progress) {
+             return decryptFileTo(path("data.sdat"), path("out.bin"), "pw", &progress);
+         },
+         true},
+        {"under a wrong password",
+         [&](FileToolProgress& progress) {
+             return decryptFileTo(path("data.sdat"), path("out.bin"), "wrong", &progress);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        FileToolProgress progress;
+        watched = &progress;
+        readyWhileDeriving.clear();
+        c.run(progress);
+        EXPECT_EQ(readyWhileDeriving, std::vector<bool>{false}) << c.name;
+        EXPECT_EQ(progress.keyReady.load(), c.readyAfter) << c.name;
+    }
+    setKeyDeriver(deriving);
+}
+
 TEST_F(FileTool, ProgressCountsTheInput) {
     put("data.bin", randomPayload(1 << 20));
     FileToolProgress progress;

@@ -154,6 +154,8 @@ inline constexpr const char* searchWrapped = QT_TRANSLATE_NOOP("Veilnote", "sear
 inline constexpr const char* notFound = QT_TRANSLATE_NOOP("Veilnote", "not found");
 inline constexpr const char* replacedCount = QT_TRANSLATE_NOOP("Veilnote", "replaced %1");
 inline constexpr const char* writtenTo = QT_TRANSLATE_NOOP("Veilnote", "written to %1");
+inline constexpr const char* checkingPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "checking the password");
 inline constexpr const char* progressLeft =
     QT_TRANSLATE_NOOP("Veilnote", "%1 percent, %2 seconds left");
 inline constexpr const char* toolFiles = QT_TRANSLATE_NOOP("Veilnote", "%1 to %2");

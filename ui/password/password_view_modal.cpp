@@ -118,17 +118,29 @@ void PasswordViewModal::noteOriginalFormat(const QString& path) {
         [this](bool original) { formatNote_->setVisible(original); });
 }
 
-// How far the job is, and about how long the rest takes at the pace so far.
+// How far the job is, and about how long the rest takes at the pace so far; while the key is
+// derived, only that the password is being checked.
 void PasswordViewModal::showProgress() {
+    progressBar_->setVisible(true);
+    progressBar_->setRange(0, 1000);
+    if (!progress_->keyReady.load()) {
+        progressBar_->setValue(0);
+        progressBar_->setFormat(localized(keys::checkingPassword));
+        return;
+    }
     const auto total = progress_->totalBytes.load();
     const auto done = progress_->bytesRead.load();
     const double share = total == 0 ? 0.0 : std::min(1.0, double(done) / double(total));
-    progressBar_->setVisible(true);
-    progressBar_->setRange(0, 1000);
+    if (!flowClock_.isValid()) {
+        flowClock_.start();
+        shareAtFlow_ = share;
+    }
     progressBar_->setValue(static_cast<int>(1000.0 * share));
-    const double elapsed = double(jobClock_.elapsed()) / 1000.0;
+    const double elapsed = double(flowClock_.elapsed()) / 1000.0;
+    const double gone = share - shareAtFlow_;
+    // Never "0 seconds left" while something is: the last second rounds up.
     const int left =
-        share > 0.0 ? static_cast<int>(std::lround(elapsed * (1.0 - share) / share)) : 0;
+        gone > 0.0 ? std::max(1, static_cast<int>(std::ceil(elapsed * (1.0 - share) / gone))) : 1;
     progressBar_->setFormat(
         localized(keys::progressLeft).arg(static_cast<int>(share * 100.0)).arg(left));
 }
@@ -173,7 +185,7 @@ void PasswordViewModal::submit() {
     pendingOutput_ = job->output;
     progress_ = std::make_shared<FileToolProgress>();
     jobCancel_ = std::make_shared<derive::CancelToken>();
-    jobClock_.start();
+    flowClock_.invalidate();
     working_ = true;
     setWorking(true);
     job_->setFuture(

@@ -85,7 +85,10 @@ private:
     QString writtenTo_;
     QString pendingOutput_;
     std::optional<FocusedField> focusBefore_; // where the focus was when the job was asked for
-    QElapsedTimer jobClock_;
+    // Since the key was ready and the data began to flow, and how far it was then: the time left
+    // is told from the pace after the key, whose derivation says nothing of the file's.
+    QElapsedTimer flowClock_;
+    double shareAtFlow_ = 0.0;
     // Shared with the job, which sees nothing else of the window: its outcome comes back through
     // the watcher, a child of the window, so a window gone before the end hears nothing.
     std::shared_ptr<FileToolProgress> progress_;

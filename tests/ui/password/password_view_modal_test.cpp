@@ -380,6 +380,23 @@ private slots:
         QVERIFY(unasked->messageLine()->text().startsWith(QStringLiteral("costly key")));
     }
 
+    // A key that takes long to derive (its header asks it): the progress says the password is
+    // being checked, not a share of the file, until the key is ready; this one never is, the
+    // password being wrong.
+    void theProgressSaysThePasswordIsCheckedWhileTheKeyIsDerived() {
+        put("slow.sdat", test::containerAsking(1, 256 * 1024, 8));
+        auto window = showWindow(false, path("slow.sdat"));
+        window->setCostlyKeys(CostlyKeys::allowed);
+        enter(*window, "pw", {});
+        window->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(window->progressBar()->isVisible() || !window->isWorking(), 60000);
+        if (window->isWorking()) {
+            QCOMPARE(window->progressBar()->text(), QStringLiteral("checking the password"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isWorking(), 120000);
+        QVERIFY(window->messageLine()->text().startsWith(QStringLiteral("wrong password")));
+    }
+
     void cancelledPanelOpensNoWindow() {
         NoFileChosen chooser;
         encryptFile(chooser);

@@ -31,6 +31,9 @@ struct FileToolProgress {
     std::atomic<std::uint64_t> bytesRead{0};
     std::atomic<std::uint64_t> totalBytes{0};
     std::atomic<bool> cancelRequested{false};
+    // Set once the key is derived and the data flows: until then the time goes into the key,
+    // which a costly one makes long, and the bytes read say nothing of what is left.
+    std::atomic<bool> keyReady{false};
 };
 
 // Outcome's kinds, with what the system reported for the input and output cases.
