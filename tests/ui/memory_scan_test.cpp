@@ -338,6 +338,41 @@ private slots:
         app.closeAll();
     }
 
+    // Escape and Return, again and again, on a key that takes seconds: each new attempt ends
+    // the derivation before it, so one document never has two under way, and the memory of one
+    // given up on goes with its helper.
+    void retriesDeriveOneKeyAtATime() {
+        QTemporaryDir dir;
+        QFile planted(dir.filePath(QStringLiteral("long.vnote")));
+        const QByteArray container = test::containerAsking(1, 256 << 10, 16);
+        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(container) == container.size());
+        planted.close();
+        test::ScriptedPrompts prompts;
+        prompts.costlyKeyAnswer = true;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        VeilnoteApp app(prompts);
+        DocumentWindow* window = app.openFile(planted.fileName());
+        QVERIFY(window != nullptr);
+        PasswordViewDocument* sheet = test::sheetOf(window);
+        QVERIFY(sheet != nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), sheet);
+        QTest::keyClicks(sheet->enterField(), QStringLiteral("not the password"));
+        pid_t before = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTest::keyClick(sheet->enterField(), Qt::Key_Return);
+            QVERIFY(sheet->isBusy());
+            QTRY_VERIFY_WITH_TIMEOUT(!test::helpersOfMine().empty() || !sheet->isBusy(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(test::helpersOfMine().size(), std::size_t{1}, 60000);
+            const pid_t now = test::helpersOfMine().front();
+            QVERIFY(now != before);
+            before = now;
+            QTest::keyClick(sheet->enterField(), Qt::Key_Escape);
+            QVERIFY(!sheet->isBusy());
+            QTRY_VERIFY_WITH_TIMEOUT(test::helpersOfMine().empty(), 60000);
+        }
+        app.closeAll();
+    }
+
     // What was searched for is words of the document: Lock forgets the find and replace fields,
     // their undo history included.
     void lockForgetsTheFindBar() {
