@@ -99,7 +99,7 @@ bool saveWithMenu(DocumentWindow* window, const QString& title, const QString& p
 }
 
 // The sheets and messages people read most, in the string table's language: Change Password,
-// a refused password, and the typing notice of refused characters.
+// a refused password, the typing notice of refused characters, and a new password's strength.
 bool takeSheets(const QDir& out, const QString& suffix, DocumentPrompts& prompts) {
     bool ok = true;
     auto* window = new DocumentWindow(lockedSample(), QStringLiteral("/home/me/Notes.vnote"),
@@ -125,6 +125,22 @@ bool takeSheets(const QDir& out, const QString& suffix, DocumentPrompts& prompts
     ok &= save(window, out.filePath(QStringLiteral("typing-refused%1.png").arg(suffix)));
     window->setWindowModified(false);
     window->close();
+
+    // A new document's sheet, saying how long a weak and a strong password would hold.
+    const struct {
+        const char* password;
+        const char* name;
+    } strengths[] = {{"sunshine1", "weak-password"},
+                     {"larch harbour velvet 42 tangerine", "strong-password"}};
+    for (const auto& strength : strengths) {
+        auto* fresh =
+            new DocumentWindow(VeilnoteDocument{}, QString(), localized(keys::untitled), prompts);
+        fresh->show();
+        PasswordViewDocument* newSheet = sheetOf(fresh);
+        QTest::keyClicks(newSheet->enterField(), QString::fromUtf8(strength.password));
+        ok &= save(fresh, out.filePath(QStringLiteral("%1%2.png").arg(strength.name, suffix)));
+        fresh->close();
+    }
     return ok;
 }
 
