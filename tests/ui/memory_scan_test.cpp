@@ -119,6 +119,27 @@ class MemoryScanTest : public QObject {
         return window;
     }
 
+    // The sheet, with the keyboard, of a document whose header asks for seconds of work (256 MiB
+    // in 16 passes on one lane), allowed when asked.
+    static PasswordViewDocument* sheetOfLongKey(VeilnoteApp& app, test::ScriptedPrompts& prompts,
+                                                const QTemporaryDir& dir) {
+        QFile planted(dir.filePath(QStringLiteral("long.vnote")));
+        const QByteArray container = test::containerAsking(1, 256 << 10, 16);
+        if (!planted.open(QIODevice::WriteOnly) || planted.write(container) != container.size()) {
+            return nullptr;
+        }
+        planted.close();
+        prompts.costlyKeyAnswer = true;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        DocumentWindow* window = app.openFile(planted.fileName());
+        PasswordViewDocument* sheet = window != nullptr ? test::sheetOf(window) : nullptr;
+        if (sheet == nullptr ||
+            !QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; })) {
+            return nullptr;
+        }
+        return sheet;
+    }
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -300,19 +321,10 @@ private slots:
         QFETCH(bool, byLock);
         const auto password = test::MaskedSecret::random(20, byLock ? 61 : 62);
         QTemporaryDir dir;
-        QFile planted(dir.filePath(QStringLiteral("long.vnote")));
-        const QByteArray container = test::containerAsking(1, 256 << 10, 16);
-        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(container) == container.size());
-        planted.close();
         test::ScriptedPrompts prompts;
-        prompts.costlyKeyAnswer = true;
-        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         VeilnoteApp app(prompts);
-        DocumentWindow* window = app.openFile(planted.fileName());
-        QVERIFY(window != nullptr);
-        PasswordViewDocument* sheet = test::sheetOf(window);
+        PasswordViewDocument* sheet = sheetOfLongKey(app, prompts, dir);
         QVERIFY(sheet != nullptr);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
         type(sheet->enterField(), password);
         QTest::keyClick(sheet->enterField(), Qt::Key_Return);
         QVERIFY(sheet->isBusy());
@@ -343,19 +355,10 @@ private slots:
     // given up on goes with its helper.
     void retriesDeriveOneKeyAtATime() {
         QTemporaryDir dir;
-        QFile planted(dir.filePath(QStringLiteral("long.vnote")));
-        const QByteArray container = test::containerAsking(1, 256 << 10, 16);
-        QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(container) == container.size());
-        planted.close();
         test::ScriptedPrompts prompts;
-        prompts.costlyKeyAnswer = true;
-        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
         VeilnoteApp app(prompts);
-        DocumentWindow* window = app.openFile(planted.fileName());
-        QVERIFY(window != nullptr);
-        PasswordViewDocument* sheet = test::sheetOf(window);
+        PasswordViewDocument* sheet = sheetOfLongKey(app, prompts, dir);
         QVERIFY(sheet != nullptr);
-        QTRY_COMPARE(QApplication::activeWindow(), sheet);
         QTest::keyClicks(sheet->enterField(), QStringLiteral("not the password"));
         pid_t before = 0;
         for (int attempt = 0; attempt < 5; ++attempt) {
