@@ -233,7 +233,6 @@ MergeDialog::MergeDialog(Version mine, Version theirs, std::optional<QString> an
                                                 std::move(theirs));
         },
         [this](std::unique_ptr<MergeHunks> hunks) { takeIn(std::move(hunks)); });
-    close_->setFocus(Qt::OtherFocusReason);
 }
 
 MergeDialog::~MergeDialog() {
@@ -298,7 +297,6 @@ void MergeDialog::buildHunkPage() {
         const auto takeButton = [this, resultSide](const char* key, const char* name, int choice) {
             auto* button = new QPushButton(localized(key), resultSide);
             button->setObjectName(QString::fromLatin1(name));
-            button->setAutoDefault(false);
             connect(button, &QPushButton::clicked, this, [this, choice] { choose(choice); });
             return button;
         };
@@ -328,7 +326,6 @@ void MergeDialog::buildHunkPage() {
     previous_->setToolTip(tipWithKeys(previous_->text(), previousKeys()));
     next_->setToolTip(tipWithKeys(next_->text(), nextKeys()));
     for (QPushButton* button : {previous_, next_}) {
-        button->setAutoDefault(false);
         button->setEnabled(false);
         button->hide(); // until there are hunks to go through
     }

@@ -95,6 +95,13 @@ class MergeDialogTest : public QObject {
             QTest::keyClicks(result, lines[i]);
         }
     }
+    // Return, typed where the list has the keyboard (a button that has it takes Return itself).
+    static void returnInList(MergeDialog& dialog) {
+        QListView* list = part<QListView>(dialog, "hunks");
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Return);
+    }
     static QString selected(const QTextEdit::ExtraSelection& selection) {
         return selection.cursor.selectedText();
     }
@@ -179,7 +186,7 @@ private slots:
         QCOMPARE(rows(*dialog).value(2), clashRow);
         QVERIFY(button(*dialog, "accept")->isEnabled());
         QSignalSpy finished(dialog.get(), &QDialog::finished);
-        QTest::keyClick(part<QListView>(*dialog, "hunks"), Qt::Key_Return);
+        returnInList(*dialog);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
         QCOMPARE(dialog->mergedText(), merged);
@@ -199,7 +206,7 @@ private slots:
         // Return does not merge while a clash is left; F8 goes to the next clash, Shift+F8 back.
         for (int row = 0; row < 3; ++row) {
             QVERIFY(!merge->isEnabled());
-            QTest::keyClick(list, Qt::Key_Return);
+            returnInList(*dialog);
             QVERIFY(dialog->isVisible());
             act(*dialog, row == 0 ? "takeMine" : "takeTheirs");
             QCOMPARE(status(*dialog), QStringLiteral("no common ancestor clashes left %1 of 3")
@@ -220,7 +227,7 @@ private slots:
                     .contains(QKeySequence(Qt::Key_F8).toString(QKeySequence::NativeText)));
 
         QVERIFY(merge->isEnabled());
-        QTest::keyClick(list, Qt::Key_Return);
+        returnInList(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(dialog->mergedText(),
                  QStringLiteral("1\nmine 2\n3\n4\ntheirs 5\n6\n7\ntheirs 8\n9\n"));
@@ -265,7 +272,7 @@ private slots:
             QTRY_VERIFY(rows(*dialog).value(row) != undecided);
             QTest::keyClick(list, Qt::Key_F8);
         }
-        QTest::keyClick(list, Qt::Key_Return);
+        returnInList(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(dialog->mergedText(),
                  QStringLiteral("1\nmine 2\n3\n4\ntheirs 5\n6\n7\nmine 8\ntheirs 8\n9\n"));
