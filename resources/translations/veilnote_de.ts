@@ -1039,5 +1039,73 @@
         <source>remove the copy</source>
         <translation>Kopie &amp;entfernen</translation>
     </message>
+    <message>
+        <source>saved versions of %1</source>
+        <translation>Gespeicherte Fassungen von %1</translation>
+    </message>
+    <message>
+        <source>saved versions list</source>
+        <translation>&amp;Gespeicherte Fassungen</translation>
+    </message>
+    <message>
+        <source>version kept %1 size %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>looking for versions</source>
+        <translation>Gespeicherte Fassungen werden gesucht …</translation>
+    </message>
+    <message>
+        <source>no saved versions</source>
+        <translation>Von diesem Dokument sind noch keine Fassungen aufbewahrt: Jedes Speichern bewahrt die auf, die es ersetzt.</translation>
+    </message>
+    <message>
+        <source>opening version</source>
+        <translation>Diese Fassung wird geöffnet …</translation>
+    </message>
+    <message>
+        <source>version text</source>
+        <translation>Text der gewählten Fassung</translation>
+    </message>
+    <message>
+        <source>version shown in part</source>
+        <translation>Diese Fassung ist lang: Hier wird nur ihr Anfang gezeigt. Wiederherstellen und Vergleichen nehmen sie ganz.</translation>
+    </message>
+    <message>
+        <source>version not opened %1</source>
+        <translation>Diese Fassung ließ sich nicht öffnen. %1</translation>
+    </message>
+    <message>
+        <source>version password title</source>
+        <translation>Gespeicherte Fassung öffnen</translation>
+    </message>
+    <message>
+        <source>version of %1 kept %2 other password</source>
+        <translation>Die Fassung von %1 vom %2 lässt sich nicht mit dem Passwort des Dokuments öffnen. Geben Sie das Passwort ein, mit dem sie gespeichert wurde.</translation>
+    </message>
+    <message>
+        <source>version needs its password</source>
+        <translation>Diese Fassung wurde unter einem anderen Passwort gespeichert.</translation>
+    </message>
+    <message>
+        <source>enter its password</source>
+        <translation>&amp;Passwort der Fassung eingeben…</translation>
+    </message>
+    <message>
+        <source>compare with current</source>
+        <translation>Mit aktuellem Text &amp;vergleichen…</translation>
+    </message>
+    <message>
+        <source>restore version</source>
+        <translation>Diese Fassung &amp;wiederherstellen</translation>
+    </message>
+    <message>
+        <source>version saved %1</source>
+        <translation>Gespeichert am %1</translation>
+    </message>
+    <message>
+        <source>current text</source>
+        <translation>Der aktuelle Text</translation>
+    </message>
 </context>
 </TS>

@@ -1039,5 +1039,73 @@
         <source>remove the copy</source>
         <translation>&amp;Remove the Copy</translation>
     </message>
+    <message>
+        <source>saved versions of %1</source>
+        <translation>Saved Versions of %1</translation>
+    </message>
+    <message>
+        <source>saved versions list</source>
+        <translation>&amp;Saved versions</translation>
+    </message>
+    <message>
+        <source>version kept %1 size %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>looking for versions</source>
+        <translation>Looking for saved versions…</translation>
+    </message>
+    <message>
+        <source>no saved versions</source>
+        <translation>No versions of this document are kept yet: each save keeps the one it replaces.</translation>
+    </message>
+    <message>
+        <source>opening version</source>
+        <translation>Opening this version…</translation>
+    </message>
+    <message>
+        <source>version text</source>
+        <translation>Text of the chosen version</translation>
+    </message>
+    <message>
+        <source>version shown in part</source>
+        <translation>This version is long: only its beginning is shown here. Restore and Compare take all of it.</translation>
+    </message>
+    <message>
+        <source>version not opened %1</source>
+        <translation>This version could not be opened. %1</translation>
+    </message>
+    <message>
+        <source>version password title</source>
+        <translation>Open a Saved Version</translation>
+    </message>
+    <message>
+        <source>version of %1 kept %2 other password</source>
+        <translation>The version of %1 saved %2 does not open with the document&apos;s password. Enter the password it was saved with.</translation>
+    </message>
+    <message>
+        <source>version needs its password</source>
+        <translation>This version was saved under another password.</translation>
+    </message>
+    <message>
+        <source>enter its password</source>
+        <translation>Enter Its &amp;Password…</translation>
+    </message>
+    <message>
+        <source>compare with current</source>
+        <translation>Co&amp;mpare with Current…</translation>
+    </message>
+    <message>
+        <source>restore version</source>
+        <translation>&amp;Restore This Version</translation>
+    </message>
+    <message>
+        <source>version saved %1</source>
+        <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>current text</source>
+        <translation>The current text</translation>
+    </message>
 </context>
 </TS>

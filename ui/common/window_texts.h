@@ -224,4 +224,30 @@ inline constexpr const char* withShortcut = QT_TRANSLATE_NOOP("Veilnote", "%1 wi
 inline constexpr const char* mergeButton = QT_TRANSLATE_NOOP("Veilnote", "merge button");
 inline constexpr const char* removeTheCopy = QT_TRANSLATE_NOOP("Veilnote", "remove the copy");
 
+// The history window: a document's saved versions, one opened, compared or restored
+inline constexpr const char* versionsOf = QT_TRANSLATE_NOOP("Veilnote", "saved versions of %1");
+inline constexpr const char* savedVersions = QT_TRANSLATE_NOOP("Veilnote", "saved versions list");
+inline constexpr const char* versionRow = QT_TRANSLATE_NOOP("Veilnote", "version kept %1 size %2");
+inline constexpr const char* lookingForVersions =
+    QT_TRANSLATE_NOOP("Veilnote", "looking for versions");
+inline constexpr const char* noVersions = QT_TRANSLATE_NOOP("Veilnote", "no saved versions");
+inline constexpr const char* openingVersion = QT_TRANSLATE_NOOP("Veilnote", "opening version");
+inline constexpr const char* versionText = QT_TRANSLATE_NOOP("Veilnote", "version text");
+inline constexpr const char* versionShownInPart =
+    QT_TRANSLATE_NOOP("Veilnote", "version shown in part");
+inline constexpr const char* versionNotOpened =
+    QT_TRANSLATE_NOOP("Veilnote", "version not opened %1");
+inline constexpr const char* versionPasswordTitle =
+    QT_TRANSLATE_NOOP("Veilnote", "version password title");
+inline constexpr const char* versionOtherPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "version of %1 kept %2 other password");
+inline constexpr const char* versionNeedsItsPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "version needs its password");
+inline constexpr const char* enterItsPassword = QT_TRANSLATE_NOOP("Veilnote", "enter its password");
+inline constexpr const char* compareWithCurrent =
+    QT_TRANSLATE_NOOP("Veilnote", "compare with current");
+inline constexpr const char* restoreVersion = QT_TRANSLATE_NOOP("Veilnote", "restore version");
+inline constexpr const char* versionSavedAt = QT_TRANSLATE_NOOP("Veilnote", "version saved %1");
+inline constexpr const char* currentText = QT_TRANSLATE_NOOP("Veilnote", "current text");
+
 } // namespace veilnote::keys
