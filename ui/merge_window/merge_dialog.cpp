@@ -314,8 +314,14 @@ void MergeDialog::buildHunkPage() {
         resultLayout->addLayout(takeRow);
         connect(result_, &QPlainTextEdit::textChanged, this, &MergeDialog::resultEdited);
     }
-    across->setStretchFactor(0, 1);
-    across->setStretchFactor(1, 3);
+    // Room in the list for a row's words ("Line 1234, changed on both sides — not decided yet"),
+    // the rest for the lines; the two sides above the result, which is mostly a few lines.
+    const int listWidth = hunkView_->fontMetrics().averageCharWidth() * 48;
+    listSide->setMinimumWidth(listWidth / 2);
+    across->setSizes({listWidth, 960 - listWidth});
+    across->setStretchFactor(1, 1);
+    shownSide->setStretchFactor(0, 3);
+    shownSide->setStretchFactor(1, 2);
 
     const bool merging = mode_ == Mode::merge;
     previous_ =
@@ -460,7 +466,7 @@ void MergeDialog::updateState() {
     }
     const qsizetype current = currentHunk();
     if (sameText_) {
-        status_->setText(localized(keys::sameText));
+        status_->hide(); // the page says it
     } else if (mode_ == Mode::compare) {
         status_->setText(localized(keys::differencesCount).arg(hunks_->count()));
         previous_->setEnabled(current > 0);

@@ -325,6 +325,32 @@ private slots:
         QCOMPARE(dialog->mergedText(), merged);
     }
 
+    // A stretch too long to show whole is shown in part, and too long to edit is not edited
+    // here; the merged text still takes all of it.
+    void aVeryLongStretchIsShownInPartAndMergedWhole() {
+        const QString mine = QString(300 * 1024, u'm') + QStringLiteral("\nend\n");
+        const QString theirs = QString(300 * 1024, u't') + QStringLiteral("\nend\n");
+        auto dialog = compared(mine, theirs, std::nullopt);
+        QCOMPARE(rows(*dialog).size(), 1);
+        const auto notices = [&dialog] {
+            QStringList shown;
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->isVisible()) {
+                    shown.append(label->text());
+                }
+            }
+            return shown;
+        };
+        QCOMPARE(notices().count(QStringLiteral("lines shown in part")), 2);
+        QVERIFY(part<QPlainTextEdit>(*dialog, "mine")->toPlainText().size() < mine.size());
+        act(*dialog, "takeTheirs");
+        QVERIFY(part<QPlainTextEdit>(*dialog, "result")->isReadOnly());
+        QVERIFY(notices().contains(QStringLiteral("result too long")));
+        returnInList(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->mergedText(), theirs);
+    }
+
     void changedCharactersAreMarked_data() {
         QTest::addColumn<QString>("ancestor"); // none when empty
         QTest::addColumn<QString>("mine");
@@ -378,8 +404,9 @@ private slots:
         auto dialog = compared(mineText, mineText,
                                withAncestor ? std::optional(baseText) : std::nullopt, mode);
         QVERIFY(dialog->sameText());
-        QCOMPARE(status(*dialog), QStringLiteral("same text"));
-        QVERIFY(part<QLabel>(*dialog, "sameText")->isVisible());
+        QLabel* same = part<QLabel>(*dialog, "sameText");
+        QVERIFY(same->isVisible());
+        QCOMPARE(same->text(), QStringLiteral("same text"));
         QVERIFY(!part<QListView>(*dialog, "hunks")->isVisible());
         QCOMPARE(button(*dialog, "close")->text(), QStringLiteral("close window"));
         QPushButton* accept = button(*dialog, "accept");
