@@ -28,6 +28,8 @@ namespace {
 constexpr qsizetype shownAtMost = qsizetype{256} * 1024;
 // Lines of context shown around a hunk, dimmed.
 constexpr qsizetype contextLines = 2;
+// The window's first size: room for two sides of lines and the result below them.
+constexpr QSize firstSize(960, 640);
 
 const QList<QKeySequence>& nextKeys() {
     static const QList<QKeySequence> keys{QKeySequence(Qt::Key_F8),
@@ -210,7 +212,7 @@ MergeDialog::MergeDialog(Version mine, Version theirs, std::optional<QString> an
     layout->addWidget(status_);
     layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
-    resize(960, 640);
+    resize(firstSize);
     // Tab goes as the eye reads: the list, the two sides, the result and its buttons, then the
     // window's own buttons.
     QList<QWidget*> order{hunkView_, mineView_, theirView_};
@@ -318,7 +320,7 @@ void MergeDialog::buildHunkPage() {
     // the rest for the lines; the two sides above the result, which is mostly a few lines.
     const int listWidth = hunkView_->fontMetrics().averageCharWidth() * 48;
     listSide->setMinimumWidth(listWidth / 2);
-    across->setSizes({listWidth, 960 - listWidth});
+    across->setSizes({listWidth, firstSize.width() - listWidth});
     across->setStretchFactor(1, 1);
     shownSide->setStretchFactor(0, 3);
     shownSide->setStretchFactor(1, 2);
