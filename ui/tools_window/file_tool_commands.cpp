@@ -12,8 +12,8 @@
 #include "veilnote/os/system_memory.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 
 namespace veilnote {
