@@ -328,8 +328,9 @@ private slots:
     // A stretch too long to show whole is shown in part, and too long to edit is not edited
     // here; the merged text still takes all of it.
     void aVeryLongStretchIsShownInPartAndMergedWhole() {
-        const QString mine = QString(300 * 1024, u'm') + QStringLiteral("\nend\n");
-        const QString theirs = QString(300 * 1024, u't') + QStringLiteral("\nend\n");
+        constexpr qsizetype longer = qsizetype{300} * 1024; // than a field shows
+        const QString mine = QString(longer, u'm') + QStringLiteral("\nend\n");
+        const QString theirs = QString(longer, u't') + QStringLiteral("\nend\n");
         auto dialog = compared(mine, theirs, std::nullopt);
         QCOMPARE(rows(*dialog).size(), 1);
         const auto notices = [&dialog] {
