@@ -899,5 +899,217 @@
         <source>cli conflicts only lists</source>
         <translation>conflicts listet nur auf: es liest kein Passwort und schreibt keine Ausgabedatei</translation>
     </message>
+    <message>
+        <source>merge versions</source>
+        <translation>Fassungen zusammenführen</translation>
+    </message>
+    <message>
+        <source>compare versions</source>
+        <translation>Fassungen vergleichen</translation>
+    </message>
+    <message>
+        <source>this document</source>
+        <translation>Dieses Dokument</translation>
+    </message>
+    <message>
+        <source>comparing versions</source>
+        <translation>Wird verglichen …</translation>
+    </message>
+    <message>
+        <source>differences list</source>
+        <translation>&amp;Unterschiede</translation>
+    </message>
+    <message>
+        <source>line %1 changed here</source>
+        <translation>Zeile %1, hier geändert</translation>
+    </message>
+    <message>
+        <source>line %1 changed there</source>
+        <translation>Zeile %1, dort geändert</translation>
+    </message>
+    <message>
+        <source>line %1 changed on both</source>
+        <translation>Zeile %1, auf beiden Seiten geändert</translation>
+    </message>
+    <message>
+        <source>line %1 differs</source>
+        <translation>Zeile %1, verschieden</translation>
+    </message>
+    <message>
+        <source>hunk %1 as %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>undecided</source>
+        <translation>noch offen</translation>
+    </message>
+    <message>
+        <source>mine taken</source>
+        <translation>diese übernommen</translation>
+    </message>
+    <message>
+        <source>theirs taken</source>
+        <translation>andere übernommen</translation>
+    </message>
+    <message>
+        <source>both taken</source>
+        <translation>beide übernommen</translation>
+    </message>
+    <message>
+        <source>edited by hand</source>
+        <translation>bearbeitet</translation>
+    </message>
+    <message>
+        <source>taken %1 from mine %2 from theirs</source>
+        <translation>Ohne Rückfrage übernommen: %1 aus diesem Dokument, %2 aus dem anderen.</translation>
+    </message>
+    <message>
+        <source>no common ancestor</source>
+        <translation>Es gibt keine frühere Fassung, aus der beide stammen, daher lässt sich nicht sagen, welche Seite was geändert hat: Jeder Unterschied ist ein Konflikt.</translation>
+    </message>
+    <message>
+        <source>clashes left %1 of %2</source>
+        <translation>Noch zu entscheidende Konflikte: %1 von %2.</translation>
+    </message>
+    <message>
+        <source>clashes decided</source>
+        <translation>Alle Konflikte sind entschieden.</translation>
+    </message>
+    <message>
+        <source>no clashes</source>
+        <translation>Es gibt keine Konflikte.</translation>
+    </message>
+    <message>
+        <source>differences count %1</source>
+        <translation>Abschnitte mit Unterschieden: %1.</translation>
+    </message>
+    <message>
+        <source>same text</source>
+        <translation>Beide Fassungen enthalten denselben Text.</translation>
+    </message>
+    <message>
+        <source>lines shown in part</source>
+        <translation>Diese Zeilen sind lang: Nur ihr Anfang wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>result too long</source>
+        <translation>Zu lang, um es hier zu bearbeiten: Übernehmen Sie eine Seite und bearbeiten Sie das Dokument nach dem Zusammenführen.</translation>
+    </message>
+    <message>
+        <source>merge result</source>
+        <translation>&amp;Ergebnis</translation>
+    </message>
+    <message>
+        <source>merge result placeholder</source>
+        <translation>Übernehmen Sie eine Seite oder schreiben Sie, was aus diesem Abschnitt wird.</translation>
+    </message>
+    <message>
+        <source>take mine</source>
+        <translation>&amp;Diese übernehmen</translation>
+    </message>
+    <message>
+        <source>take theirs</source>
+        <translation>Ande&amp;re übernehmen</translation>
+    </message>
+    <message>
+        <source>take both</source>
+        <translation>&amp;Beide übernehmen</translation>
+    </message>
+    <message>
+        <source>next clash</source>
+        <translation>&amp;Nächster Konflikt</translation>
+    </message>
+    <message>
+        <source>previous clash</source>
+        <translation>&amp;Vorheriger Konflikt</translation>
+    </message>
+    <message>
+        <source>next difference</source>
+        <translation>&amp;Nächster Unterschied</translation>
+    </message>
+    <message>
+        <source>previous difference</source>
+        <translation>&amp;Vorheriger Unterschied</translation>
+    </message>
+    <message>
+        <source>%1 with shortcut %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>merge button</source>
+        <translation>&amp;Zusammenführen</translation>
+    </message>
+    <message>
+        <source>remove the copy</source>
+        <translation>Kopie &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>saved versions of %1</source>
+        <translation>Gespeicherte Fassungen von %1</translation>
+    </message>
+    <message>
+        <source>saved versions list</source>
+        <translation>&amp;Gespeicherte Fassungen</translation>
+    </message>
+    <message>
+        <source>version kept %1 size %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>looking for versions</source>
+        <translation>Gespeicherte Fassungen werden gesucht …</translation>
+    </message>
+    <message>
+        <source>no saved versions</source>
+        <translation>Von diesem Dokument sind noch keine Fassungen aufbewahrt: Jedes Speichern bewahrt die auf, die es ersetzt.</translation>
+    </message>
+    <message>
+        <source>opening version</source>
+        <translation>Diese Fassung wird geöffnet …</translation>
+    </message>
+    <message>
+        <source>version text</source>
+        <translation>Text der gewählten Fassung</translation>
+    </message>
+    <message>
+        <source>version shown in part</source>
+        <translation>Diese Fassung ist lang: Hier wird nur ihr Anfang gezeigt. Wiederherstellen und Vergleichen nehmen sie ganz.</translation>
+    </message>
+    <message>
+        <source>version not opened %1</source>
+        <translation>Diese Fassung ließ sich nicht öffnen. %1</translation>
+    </message>
+    <message>
+        <source>version password title</source>
+        <translation>Gespeicherte Fassung öffnen</translation>
+    </message>
+    <message>
+        <source>version of %1 kept %2 other password</source>
+        <translation>Die Fassung von %1 vom %2 lässt sich nicht mit dem Passwort des Dokuments öffnen. Geben Sie das Passwort ein, mit dem sie gespeichert wurde.</translation>
+    </message>
+    <message>
+        <source>version needs its password</source>
+        <translation>Diese Fassung wurde unter einem anderen Passwort gespeichert.</translation>
+    </message>
+    <message>
+        <source>enter its password</source>
+        <translation>&amp;Passwort der Fassung eingeben…</translation>
+    </message>
+    <message>
+        <source>compare with current</source>
+        <translation>Mit aktuellem Text &amp;vergleichen…</translation>
+    </message>
+    <message>
+        <source>restore version</source>
+        <translation>Diese Fassung &amp;wiederherstellen</translation>
+    </message>
+    <message>
+        <source>version saved %1</source>
+        <translation>Gespeichert am %1</translation>
+    </message>
+    <message>
+        <source>current text</source>
+        <translation>Der aktuelle Text</translation>
+    </message>
 </context>
 </TS>

@@ -899,5 +899,217 @@
         <source>cli conflicts only lists</source>
         <translation>conflicts only lists: it reads no password and writes no output file</translation>
     </message>
+    <message>
+        <source>merge versions</source>
+        <translation>Merge Versions</translation>
+    </message>
+    <message>
+        <source>compare versions</source>
+        <translation>Compare Versions</translation>
+    </message>
+    <message>
+        <source>this document</source>
+        <translation>This document</translation>
+    </message>
+    <message>
+        <source>comparing versions</source>
+        <translation>Comparing…</translation>
+    </message>
+    <message>
+        <source>differences list</source>
+        <translation>&amp;Differences</translation>
+    </message>
+    <message>
+        <source>line %1 changed here</source>
+        <translation>Line %1, changed here</translation>
+    </message>
+    <message>
+        <source>line %1 changed there</source>
+        <translation>Line %1, changed there</translation>
+    </message>
+    <message>
+        <source>line %1 changed on both</source>
+        <translation>Line %1, changed on both sides</translation>
+    </message>
+    <message>
+        <source>line %1 differs</source>
+        <translation>Line %1, different</translation>
+    </message>
+    <message>
+        <source>hunk %1 as %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>undecided</source>
+        <translation>not decided yet</translation>
+    </message>
+    <message>
+        <source>mine taken</source>
+        <translation>mine taken</translation>
+    </message>
+    <message>
+        <source>theirs taken</source>
+        <translation>theirs taken</translation>
+    </message>
+    <message>
+        <source>both taken</source>
+        <translation>both taken</translation>
+    </message>
+    <message>
+        <source>edited by hand</source>
+        <translation>edited</translation>
+    </message>
+    <message>
+        <source>taken %1 from mine %2 from theirs</source>
+        <translation>Taken without asking: %1 from this document, %2 from the other.</translation>
+    </message>
+    <message>
+        <source>no common ancestor</source>
+        <translation>There is no earlier version both come from, so which side changed what cannot be told: every difference is a clash.</translation>
+    </message>
+    <message>
+        <source>clashes left %1 of %2</source>
+        <translation>Clashes left to decide: %1 of %2.</translation>
+    </message>
+    <message>
+        <source>clashes decided</source>
+        <translation>Every clash is decided.</translation>
+    </message>
+    <message>
+        <source>no clashes</source>
+        <translation>Nothing clashes.</translation>
+    </message>
+    <message>
+        <source>differences count %1</source>
+        <translation>Stretches that differ: %1.</translation>
+    </message>
+    <message>
+        <source>same text</source>
+        <translation>Both versions hold the same text.</translation>
+    </message>
+    <message>
+        <source>lines shown in part</source>
+        <translation>These lines are long: only their beginning is shown.</translation>
+    </message>
+    <message>
+        <source>result too long</source>
+        <translation>Too long to edit here: take a side, and edit the document once merged.</translation>
+    </message>
+    <message>
+        <source>merge result</source>
+        <translation>&amp;Result</translation>
+    </message>
+    <message>
+        <source>merge result placeholder</source>
+        <translation>Take a side, or write what this stretch becomes.</translation>
+    </message>
+    <message>
+        <source>take mine</source>
+        <translation>Take &amp;Mine</translation>
+    </message>
+    <message>
+        <source>take theirs</source>
+        <translation>Take &amp;Theirs</translation>
+    </message>
+    <message>
+        <source>take both</source>
+        <translation>Take &amp;Both</translation>
+    </message>
+    <message>
+        <source>next clash</source>
+        <translation>&amp;Next Clash</translation>
+    </message>
+    <message>
+        <source>previous clash</source>
+        <translation>&amp;Previous Clash</translation>
+    </message>
+    <message>
+        <source>next difference</source>
+        <translation>&amp;Next Difference</translation>
+    </message>
+    <message>
+        <source>previous difference</source>
+        <translation>&amp;Previous Difference</translation>
+    </message>
+    <message>
+        <source>%1 with shortcut %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>merge button</source>
+        <translation>Mer&amp;ge</translation>
+    </message>
+    <message>
+        <source>remove the copy</source>
+        <translation>&amp;Remove the Copy</translation>
+    </message>
+    <message>
+        <source>saved versions of %1</source>
+        <translation>Saved Versions of %1</translation>
+    </message>
+    <message>
+        <source>saved versions list</source>
+        <translation>&amp;Saved versions</translation>
+    </message>
+    <message>
+        <source>version kept %1 size %2</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>looking for versions</source>
+        <translation>Looking for saved versions…</translation>
+    </message>
+    <message>
+        <source>no saved versions</source>
+        <translation>No versions of this document are kept yet: each save keeps the one it replaces.</translation>
+    </message>
+    <message>
+        <source>opening version</source>
+        <translation>Opening this version…</translation>
+    </message>
+    <message>
+        <source>version text</source>
+        <translation>Text of the chosen version</translation>
+    </message>
+    <message>
+        <source>version shown in part</source>
+        <translation>This version is long: only its beginning is shown here. Restore and Compare take all of it.</translation>
+    </message>
+    <message>
+        <source>version not opened %1</source>
+        <translation>This version could not be opened. %1</translation>
+    </message>
+    <message>
+        <source>version password title</source>
+        <translation>Open a Saved Version</translation>
+    </message>
+    <message>
+        <source>version of %1 kept %2 other password</source>
+        <translation>The version of %1 saved %2 does not open with the document&apos;s password. Enter the password it was saved with.</translation>
+    </message>
+    <message>
+        <source>version needs its password</source>
+        <translation>This version was saved under another password.</translation>
+    </message>
+    <message>
+        <source>enter its password</source>
+        <translation>Enter Its &amp;Password…</translation>
+    </message>
+    <message>
+        <source>compare with current</source>
+        <translation>Co&amp;mpare with Current…</translation>
+    </message>
+    <message>
+        <source>restore version</source>
+        <translation>&amp;Restore This Version</translation>
+    </message>
+    <message>
+        <source>version saved %1</source>
+        <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>current text</source>
+        <translation>The current text</translation>
+    </message>
 </context>
 </TS>

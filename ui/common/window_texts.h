@@ -180,4 +180,76 @@ inline constexpr const char* upgradingFormat = QT_TRANSLATE_NOOP("Veilnote", "up
 inline constexpr const char* formatAtNextSave =
     QT_TRANSLATE_NOOP("Veilnote", "format 6 at next save");
 
+// The merge window: two versions of a document compared, their differences taken or decided
+inline constexpr const char* mergeVersions = QT_TRANSLATE_NOOP("Veilnote", "merge versions");
+inline constexpr const char* compareVersions = QT_TRANSLATE_NOOP("Veilnote", "compare versions");
+inline constexpr const char* thisDocument = QT_TRANSLATE_NOOP("Veilnote", "this document");
+inline constexpr const char* comparingVersions =
+    QT_TRANSLATE_NOOP("Veilnote", "comparing versions");
+inline constexpr const char* differencesList = QT_TRANSLATE_NOOP("Veilnote", "differences list");
+inline constexpr const char* hunkChangedHere =
+    QT_TRANSLATE_NOOP("Veilnote", "line %1 changed here");
+inline constexpr const char* hunkChangedThere =
+    QT_TRANSLATE_NOOP("Veilnote", "line %1 changed there");
+inline constexpr const char* hunkClash = QT_TRANSLATE_NOOP("Veilnote", "line %1 changed on both");
+inline constexpr const char* hunkDiffers = QT_TRANSLATE_NOOP("Veilnote", "line %1 differs");
+inline constexpr const char* hunkAndChoice = QT_TRANSLATE_NOOP("Veilnote", "hunk %1 as %2");
+inline constexpr const char* choiceUndecided = QT_TRANSLATE_NOOP("Veilnote", "undecided");
+inline constexpr const char* choiceMine = QT_TRANSLATE_NOOP("Veilnote", "mine taken");
+inline constexpr const char* choiceTheirs = QT_TRANSLATE_NOOP("Veilnote", "theirs taken");
+inline constexpr const char* choiceBoth = QT_TRANSLATE_NOOP("Veilnote", "both taken");
+inline constexpr const char* choiceEdited = QT_TRANSLATE_NOOP("Veilnote", "edited by hand");
+inline constexpr const char* takenWithoutAsking =
+    QT_TRANSLATE_NOOP("Veilnote", "taken %1 from mine %2 from theirs");
+inline constexpr const char* noCommonAncestor = QT_TRANSLATE_NOOP("Veilnote", "no common ancestor");
+inline constexpr const char* clashesLeft = QT_TRANSLATE_NOOP("Veilnote", "clashes left %1 of %2");
+inline constexpr const char* clashesDecided = QT_TRANSLATE_NOOP("Veilnote", "clashes decided");
+inline constexpr const char* noClashes = QT_TRANSLATE_NOOP("Veilnote", "no clashes");
+inline constexpr const char* differencesCount =
+    QT_TRANSLATE_NOOP("Veilnote", "differences count %1");
+inline constexpr const char* sameText = QT_TRANSLATE_NOOP("Veilnote", "same text");
+inline constexpr const char* linesShownInPart =
+    QT_TRANSLATE_NOOP("Veilnote", "lines shown in part");
+inline constexpr const char* resultTooLong = QT_TRANSLATE_NOOP("Veilnote", "result too long");
+inline constexpr const char* resultLabel = QT_TRANSLATE_NOOP("Veilnote", "merge result");
+inline constexpr const char* resultPlaceholder =
+    QT_TRANSLATE_NOOP("Veilnote", "merge result placeholder");
+inline constexpr const char* takeMine = QT_TRANSLATE_NOOP("Veilnote", "take mine");
+inline constexpr const char* takeTheirs = QT_TRANSLATE_NOOP("Veilnote", "take theirs");
+inline constexpr const char* takeBoth = QT_TRANSLATE_NOOP("Veilnote", "take both");
+inline constexpr const char* nextClash = QT_TRANSLATE_NOOP("Veilnote", "next clash");
+inline constexpr const char* previousClash = QT_TRANSLATE_NOOP("Veilnote", "previous clash");
+inline constexpr const char* nextDifference = QT_TRANSLATE_NOOP("Veilnote", "next difference");
+inline constexpr const char* previousDifference =
+    QT_TRANSLATE_NOOP("Veilnote", "previous difference");
+inline constexpr const char* withShortcut = QT_TRANSLATE_NOOP("Veilnote", "%1 with shortcut %2");
+inline constexpr const char* mergeButton = QT_TRANSLATE_NOOP("Veilnote", "merge button");
+inline constexpr const char* removeTheCopy = QT_TRANSLATE_NOOP("Veilnote", "remove the copy");
+
+// The history window: a document's saved versions, one opened, compared or restored
+inline constexpr const char* versionsOf = QT_TRANSLATE_NOOP("Veilnote", "saved versions of %1");
+inline constexpr const char* savedVersions = QT_TRANSLATE_NOOP("Veilnote", "saved versions list");
+inline constexpr const char* versionRow = QT_TRANSLATE_NOOP("Veilnote", "version kept %1 size %2");
+inline constexpr const char* lookingForVersions =
+    QT_TRANSLATE_NOOP("Veilnote", "looking for versions");
+inline constexpr const char* noVersions = QT_TRANSLATE_NOOP("Veilnote", "no saved versions");
+inline constexpr const char* openingVersion = QT_TRANSLATE_NOOP("Veilnote", "opening version");
+inline constexpr const char* versionText = QT_TRANSLATE_NOOP("Veilnote", "version text");
+inline constexpr const char* versionShownInPart =
+    QT_TRANSLATE_NOOP("Veilnote", "version shown in part");
+inline constexpr const char* versionNotOpened =
+    QT_TRANSLATE_NOOP("Veilnote", "version not opened %1");
+inline constexpr const char* versionPasswordTitle =
+    QT_TRANSLATE_NOOP("Veilnote", "version password title");
+inline constexpr const char* versionOtherPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "version of %1 kept %2 other password");
+inline constexpr const char* versionNeedsItsPassword =
+    QT_TRANSLATE_NOOP("Veilnote", "version needs its password");
+inline constexpr const char* enterItsPassword = QT_TRANSLATE_NOOP("Veilnote", "enter its password");
+inline constexpr const char* compareWithCurrent =
+    QT_TRANSLATE_NOOP("Veilnote", "compare with current");
+inline constexpr const char* restoreVersion = QT_TRANSLATE_NOOP("Veilnote", "restore version");
+inline constexpr const char* versionSavedAt = QT_TRANSLATE_NOOP("Veilnote", "version saved %1");
+inline constexpr const char* currentText = QT_TRANSLATE_NOOP("Veilnote", "current text");
+
 } // namespace veilnote::keys
