@@ -38,6 +38,9 @@ public:
     ChangedAnswer askChangedOnDisk(QWidget*, const QString&, PasswordOnDisk) override {
         return ChangedAnswer::cancel;
     }
+    std::optional<QString> askCopyPassword(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     bool confirmReplace(QWidget*, const QString&) override { return false; }
     std::optional<int> askLineNumber(QWidget*, int, int) override { return std::nullopt; }
     RecoveryAnswer askRestore(QWidget*, const QString&, const QDateTime&) override {

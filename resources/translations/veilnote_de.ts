@@ -1111,5 +1111,61 @@
         <source>current text</source>
         <translation>Der aktuelle Text</translation>
     </message>
+    <message>
+        <source>compare with disk</source>
+        <translation>Vergleichen…</translation>
+    </message>
+    <message>
+        <source>version on disk</source>
+        <translation>Auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>conflict copy %1 %2</source>
+        <translation>Eine andere Kopie dieses Dokuments wurde zur selben Zeit anderswo gespeichert (ein Synchronisationskonflikt): %1, %2.</translation>
+    </message>
+    <message>
+        <source>compare and merge</source>
+        <translation>Vergleichen und zusammenführen…</translation>
+    </message>
+    <message>
+        <source>conflict later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>copy password %1</source>
+        <translation>Die Kopie %1 lässt sich mit dem Passwort dieses Dokuments nicht öffnen. Geben Sie das Passwort ein, mit dem sie gespeichert wurde:</translation>
+    </message>
+    <message>
+        <source>merged copy goes on save %1</source>
+        <translation>Mit %1 zusammengeführt. Sobald das Dokument gespeichert ist, kommt die Kopie in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>copy trashed %1</source>
+        <translation>Die Kopie %1 wurde in den Papierkorb verschoben.</translation>
+    </message>
+    <message>
+        <source>copy not trashed %1</source>
+        <translation>Die Kopie %1 ließ sich nicht in den Papierkorb verschieben und bleibt deshalb neben dem Dokument.</translation>
+    </message>
+    <message>
+        <source>copy changed since merge %1</source>
+        <translation>Die Kopie %1 hat sich nach dem Zusammenführen geändert und bleibt deshalb neben dem Dokument.</translation>
+    </message>
+    <message>
+        <source>version not kept %1</source>
+        <translation>Die Version, die dieses Speichern ersetzt hat, konnte nicht im Verlauf aufbewahrt werden: %1</translation>
+    </message>
+    <message>
+        <source>keeping version</source>
+        <translation>Die Version, die dieses Speichern ersetzt, wird aufbewahrt …</translation>
+    </message>
+    <message>
+        <source>history menu</source>
+        <translation>&amp;Versionsverlauf…</translation>
+    </message>
+    <message>
+        <source>version restored</source>
+        <translation>Die gespeicherte Version steht anstelle des Textes; Rückgängig nimmt das zurück.</translation>
+    </message>
 </context>
 </TS>

@@ -1111,5 +1111,61 @@
         <source>current text</source>
         <translation>The current text</translation>
     </message>
+    <message>
+        <source>compare with disk</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>version on disk</source>
+        <translation>On disk</translation>
+    </message>
+    <message>
+        <source>conflict copy %1 %2</source>
+        <translation>Another copy of this document was saved elsewhere at the same time (a sync conflict): %1, %2.</translation>
+    </message>
+    <message>
+        <source>compare and merge</source>
+        <translation>Compare and Merge…</translation>
+    </message>
+    <message>
+        <source>conflict later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>copy password %1</source>
+        <translation>The copy %1 does not open with this document's password. Enter the password it was saved with:</translation>
+    </message>
+    <message>
+        <source>merged copy goes on save %1</source>
+        <translation>Merged with %1. Once the document is saved, the copy goes to the trash.</translation>
+    </message>
+    <message>
+        <source>copy trashed %1</source>
+        <translation>The copy %1 was moved to the trash.</translation>
+    </message>
+    <message>
+        <source>copy not trashed %1</source>
+        <translation>The copy %1 could not be moved to the trash, so it stays beside the document.</translation>
+    </message>
+    <message>
+        <source>copy changed since merge %1</source>
+        <translation>The copy %1 changed after it was merged, so it stays beside the document.</translation>
+    </message>
+    <message>
+        <source>version not kept %1</source>
+        <translation>The version this save replaced could not be kept in the history: %1</translation>
+    </message>
+    <message>
+        <source>keeping version</source>
+        <translation>Keeping the version this save replaces…</translation>
+    </message>
+    <message>
+        <source>history menu</source>
+        <translation>Histor&amp;y…</translation>
+    </message>
+    <message>
+        <source>version restored</source>
+        <translation>The saved version is in place of the text; Undo takes it back.</translation>
+    </message>
 </context>
 </TS>

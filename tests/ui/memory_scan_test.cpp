@@ -5,11 +5,13 @@
 #include "application/veilnote_app.h"
 #include "common/background_work.h"
 #include "costly_container.h"
+#include "document_window/bars/conflict_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_window.h"
 #include "document_window/find_bar.h"
 #include "helper_processes.h"
 #include "memory_scan.h"
+#include "merge_window/merge_dialog.h"
 #include "password/password_view_document.h"
 #include "scripted_prompts.h"
 #include "veilnote/derive/helper_deriver.h"
@@ -472,6 +474,58 @@ private slots:
         const auto closed = copies("after closing the first", first, password);
         QCOMPARE(closed.first, std::size_t{0});
         QVERIFY(copies("the second stays", second, password).first >= 1);
+        app.closeAll();
+    }
+
+    // A sync conflict merged in the merge window: the other machine's text is read in, compared
+    // and shown; Lock closes the window, and nothing of either text is left. The other text is
+    // typed, saved and its window closed first, as every secret here reaches the editor by keys.
+    void aLockDuringAMergeLeavesNoCopy() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("needs a build without sanitizers");
+#endif
+        const auto mine = test::MaskedSecret::random(40, 71);
+        const auto theirs = test::MaskedSecret::random(40, 72);
+        const auto password = test::MaskedSecret::random(16, 73);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("notes.vnote"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.vnote"));
+        test::ScriptedPrompts prompts;
+        prompts.closeAnswer = DocumentPrompts::CloseAnswer::discard;
+        VeilnoteApp app(prompts);
+        DocumentWindow* other = typedWindow(app, theirs, password);
+        QVERIFY(other != nullptr);
+        prompts.savePath = elsewhere;
+        QVERIFY(other->save());
+        QVERIFY(other->close());
+        DocumentWindow* window = typedWindow(app, mine, password);
+        QVERIFY(window != nullptr);
+        prompts.savePath = file;
+        QVERIFY(window->save());
+        QCOMPARE(copies("the other closed", theirs, password).first, std::size_t{0});
+
+        // As Syncthing leaves it: this window's save renamed to the copy, the other machine's
+        // under the document's name.
+        QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral(
+                                        "notes.sync-conflict-20270102-223940-Z4UAHHM.vnote"))));
+        QVERIFY(QFile::rename(elsewhere, file));
+        QTRY_VERIFY(window->conflictBar()->isVisible());
+        QTest::mouseClick(window->conflictBar()->mergeButton(), Qt::LeftButton);
+        MergeDialog* merge = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((merge = window->findChild<MergeDialog*>()) != nullptr &&
+                                     merge->isVisible() && !merge->isComparing(),
+                                 30000);
+        QVERIFY2(copies("in the merge window", theirs, password).first >= 1,
+                 "the scan finds the other text");
+
+        app.lockAll();
+        QTRY_VERIFY(window->isLocked());
+        QTRY_COMPARE(window->findChild<MergeDialog*>(), nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(workInProgress(), 0, 60000);
+        const auto locked = copies("after Lock", theirs, password);
+        QCOMPARE(locked.first, std::size_t{0});
+        QCOMPARE(locked.second, std::size_t{0});
+        QCOMPARE(copies("this window's", mine, password).first, std::size_t{0});
         app.closeAll();
     }
 };

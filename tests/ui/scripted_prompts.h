@@ -17,6 +17,8 @@ public:
     ChangedAnswer changedAnswer = ChangedAnswer::cancel;
     std::optional<QString> passwordOnDisk; // what the user gives when asked for it
     QList<PasswordOnDisk> passwordsOnDisk; // what each changed-on-disk question was told
+    std::optional<QString> copyPassword;   // what the user gives for a conflict copy
+    QStringList copyPasswordQuestions;     // the copies asked about
     bool replaceAnswer = false;
     std::optional<int> lineNumber;
     RecoveryAnswer recoveryAnswer = RecoveryAnswer::discard;
@@ -56,6 +58,10 @@ public:
     }
     std::optional<QString> askPasswordOnDisk(QWidget*, const QString&) override {
         return passwordOnDisk;
+    }
+    std::optional<QString> askCopyPassword(QWidget*, const QString&, const QString& copy) override {
+        copyPasswordQuestions.append(copy);
+        return copyPassword;
     }
     bool confirmReplace(QWidget*, const QString& path) override {
         replaceQuestions.append(path);

@@ -24,6 +24,8 @@ constexpr const char* recentFilesKey = "recent/files";
 constexpr const char* geometryKey = "window/geometry";
 constexpr const char* newDocumentFormatKey = "security/newDocumentFormat";
 constexpr const char* upgradeDeclinedKey = "security/upgradeDeclined";
+constexpr const char* historyVersionsKey = "history/versions";
+constexpr const char* historyDaysKey = "history/days";
 constexpr const char* dialogFolderKeys[] = {"dialogs/documentsFolder", "dialogs/toolInputsFolder"};
 
 // A document as the settings know it: a digest of its whole path, so that what is kept names no
@@ -118,6 +120,20 @@ void EditorSettings::declineUpgrade(const QString& documentPath) {
         declined.append(digest);
         settings_->setValue(QLatin1String(upgradeDeclinedKey), declined);
     }
+}
+
+EditorSettings::HistoryLimits EditorSettings::historyLimits() const {
+    HistoryLimits limits;
+    bool ok = false;
+    const int versions = settings_->value(QLatin1String(historyVersionsKey)).toInt(&ok);
+    if (ok && versions >= 0) {
+        limits.versions = std::min(versions, 10000);
+    }
+    const int days = settings_->value(QLatin1String(historyDaysKey)).toInt(&ok);
+    if (ok && days > 0) {
+        limits.days = std::min(days, 36500);
+    }
+    return limits;
 }
 
 QString EditorSettings::dialogFolder(DialogKind kind) const {

@@ -63,6 +63,14 @@ public:
     bool upgradeDeclined(const QString& documentPath) const;
     void declineUpgrade(const QString& documentPath);
 
+    // How much of each document's history of saved versions is kept: [history] versions, the
+    // newest that many (0 keeps none), and days, none kept longer.
+    struct HistoryLimits {
+        int versions = 20;
+        int days = 90;
+    };
+    HistoryLimits historyLimits() const;
+
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
 

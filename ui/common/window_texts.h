@@ -82,6 +82,23 @@ inline constexpr const char* reloadFromDisk = QT_TRANSLATE_NOOP("Veilnote", "rel
 inline constexpr const char* goneFromDisk = QT_TRANSLATE_NOOP("Veilnote", "gone from disk");
 inline constexpr const char* changedOnDiskBar =
     QT_TRANSLATE_NOOP("Veilnote", "changed on disk bar");
+inline constexpr const char* compareWithDisk = QT_TRANSLATE_NOOP("Veilnote", "compare with disk");
+inline constexpr const char* versionOnDisk = QT_TRANSLATE_NOOP("Veilnote", "version on disk");
+// Sync conflicts: a copy another machine's save left beside the document
+inline constexpr const char* conflictCopyBar = QT_TRANSLATE_NOOP("Veilnote", "conflict copy %1 %2");
+inline constexpr const char* compareAndMerge = QT_TRANSLATE_NOOP("Veilnote", "compare and merge");
+inline constexpr const char* conflictLater = QT_TRANSLATE_NOOP("Veilnote", "conflict later");
+inline constexpr const char* copyPassword = QT_TRANSLATE_NOOP("Veilnote", "copy password %1");
+inline constexpr const char* mergedCopyGoesOnSave =
+    QT_TRANSLATE_NOOP("Veilnote", "merged copy goes on save %1");
+inline constexpr const char* copyTrashed = QT_TRANSLATE_NOOP("Veilnote", "copy trashed %1");
+inline constexpr const char* copyNotTrashed = QT_TRANSLATE_NOOP("Veilnote", "copy not trashed %1");
+inline constexpr const char* copyChangedSinceMerge =
+    QT_TRANSLATE_NOOP("Veilnote", "copy changed since merge %1");
+inline constexpr const char* versionNotKept = QT_TRANSLATE_NOOP("Veilnote", "version not kept %1");
+inline constexpr const char* keepingVersion = QT_TRANSLATE_NOOP("Veilnote", "keeping version");
+inline constexpr const char* historyMenu = QT_TRANSLATE_NOOP("Veilnote", "history menu");
+inline constexpr const char* versionRestored = QT_TRANSLATE_NOOP("Veilnote", "version restored");
 inline constexpr const char* recoveryFailed = QT_TRANSLATE_NOOP("Veilnote", "recovery failed");
 inline constexpr const char* discardChanges = QT_TRANSLATE_NOOP("Veilnote", "discard changes");
 inline constexpr const char* restoreChanges = QT_TRANSLATE_NOOP("Veilnote", "restore changes");

@@ -147,6 +147,11 @@ std::optional<QString> DialogPrompts::askPasswordOnDisk(QWidget* parent,
     return askPasswordInSheet(parent, documentName, localized(keys::passwordOnDisk));
 }
 
+std::optional<QString> DialogPrompts::askCopyPassword(QWidget* parent, const QString& documentName,
+                                                      const QString& copyName) {
+    return askPasswordInSheet(parent, documentName, localized(keys::copyPassword).arg(copyName));
+}
+
 bool DialogPrompts::confirmReplace(QWidget* parent, const QString& path) {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                     localized(keys::replaceExisting).arg(QFileInfo(path).fileName()),

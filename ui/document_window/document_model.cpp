@@ -194,6 +194,15 @@ void DocumentModel::takeIn(VeilnoteDocument document) {
     clearEdited();
 }
 
+void DocumentModel::replaceText(const QString& text) {
+    finishLoading();
+    QTextCursor cursor(text_);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(storedForm(text));
+    cursor.endEditBlock();
+}
+
 Binding<VeilnoteDocument> DocumentModel::binding() {
     return Binding<VeilnoteDocument>([this] { return document(); },
                                      [this](VeilnoteDocument d) { store(std::move(d)); });

@@ -39,6 +39,9 @@ public:
     // Takes in a document read anew from its file: its text replaces the text as one edit,
     // which Undo takes back, and since the value is the file's, it is not edited.
     void takeIn(VeilnoteDocument document);
+    // Puts `text` in place of the whole text as one edit (a merge's result, a restored version),
+    // which Undo takes back; the document is edited.
+    void replaceText(const QString& text);
 
     // The rest of a long text is still coming in.
     bool isLoading() const { return !pending_.isEmpty(); }

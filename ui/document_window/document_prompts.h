@@ -53,6 +53,10 @@ public:
     // The password the file on disk has now; nothing when the user cancels.
     virtual std::optional<QString> askPasswordOnDisk(QWidget* parent,
                                                      const QString& documentName) = 0;
+    // A sync engine's copy of the document does not open with the document's password: the one
+    // it was saved under; nothing when the user cancels.
+    virtual std::optional<QString> askCopyPassword(QWidget* parent, const QString& documentName,
+                                                   const QString& copyName) = 0;
     // Whether to replace the file at path; false leaves it alone.
     virtual bool confirmReplace(QWidget* parent, const QString& path) = 0;
     // A line number between 1 and last; nothing when the user cancels.
@@ -83,6 +87,8 @@ public:
     ChangedAnswer askChangedOnDisk(QWidget* parent, const QString& documentName,
                                    PasswordOnDisk password) override;
     std::optional<QString> askPasswordOnDisk(QWidget* parent, const QString& documentName) override;
+    std::optional<QString> askCopyPassword(QWidget* parent, const QString& documentName,
+                                           const QString& copyName) override;
     bool confirmReplace(QWidget* parent, const QString& path) override;
     std::optional<int> askLineNumber(QWidget* parent, int current, int last) override;
     RecoveryAnswer askRestore(QWidget* parent, const QString& documentName,

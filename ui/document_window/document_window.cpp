@@ -4,6 +4,7 @@
 #include "common/secret_clipboard.h"
 #include "common/window_texts.h"
 #include "document_window/bars/changed_on_disk_bar.h"
+#include "document_window/bars/conflict_bar.h"
 #include "document_window/bars/upgrade_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
@@ -43,12 +44,14 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
       untitledName_(std::move(untitledName)), model_(new DocumentModel(std::move(document), this)),
       content_(new ContentView(*model_, this)), findBar_(new FindBar(*content_->textArea(), this)),
       position_(new QLabel(this)), recovery_(new RecoveryCopy(*model_, RecoveryStore(), this)),
-      changedBar_(new ChangedOnDiskBar(this)), upgradeBar_(new UpgradeBar(this)) {
+      changedBar_(new ChangedOnDiskBar(this)), upgradeBar_(new UpgradeBar(this)),
+      conflictBar_(new ConflictBar(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(conflictBar_);
     column->addWidget(changedBar_);
     column->addWidget(upgradeBar_);
     column->addWidget(content_, 1);
@@ -75,6 +78,9 @@ DocumentWindow::DocumentWindow(VeilnoteDocument document, QString path, QString 
         model_->restoreEdited(editedWhenLocked_);
         unlock_->setEnabled(false);
         changePassword_->setEnabled(true);
+        history_->setEnabled(!path_.isEmpty());
+        conflictBar_->setMergeEnabled(true);
+        changedBar_->setReloadEnabled(true);
         // What a lock cut short is offered again: copies of unsaved changes still unanswered
         // (a question the lock closed keeps its copy), and the stronger format.
         offerRecovery();
@@ -128,7 +134,10 @@ void DocumentWindow::buildStatusBar() {
 void DocumentWindow::sheetClosed() {
     const EditorStateLogic& state = content_->state();
     changePassword_->setEnabled(state.unlocked());
-    changedBar_->setReloadEnabled(state.unlocked() && !content_->isSealedAgain());
+    const bool textThere = state.unlocked() && !content_->isSealedAgain();
+    changedBar_->setReloadEnabled(textThere);
+    conflictBar_->setMergeEnabled(textThere);
+    history_->setEnabled(textThere && !path_.isEmpty());
     if (state.canOfferNewPassword()) {
         unlock_->setText(localized(keys::setPasswordMenu));
         unlock_->setEnabled(true);
@@ -193,8 +202,9 @@ void DocumentWindow::lock() {
         statusBar()->clearMessage();
     }
     // A key being derived for Upgrade is dropped when it comes; the bar is offered again once
-    // the window is unlocked.
+    // the window is unlocked. So is the other version of a merge being opened.
     upgradeWork_.abandon();
+    mergeWork_.abandon();
     if (busy_ > 0) {
         lockPending_ = true;
         return;
@@ -212,6 +222,9 @@ void DocumentWindow::lock() {
     editedWhenLocked_ = edited;
     unlock_->setEnabled(true);
     changePassword_->setEnabled(false);
+    history_->setEnabled(false);
+    conflictBar_->setMergeEnabled(false);
+    changedBar_->setReloadEnabled(false);
     upgradeBar_->hide();
     findBar_->forget();
 }

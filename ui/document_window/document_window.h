@@ -5,6 +5,7 @@
 
 #include "common/background_work.h"
 #include "common/clean_marker.h"
+#include "veilnote/document/conflict_copies.h"
 #include "veilnote/document/opened_file.h"
 #include "veilnote/document/veilnote_document.h"
 #include "veilnote/os/file_stamp.h"
@@ -20,6 +21,7 @@ class QMenu;
 namespace veilnote {
 
 class ChangedOnDiskBar;
+class ConflictBar;
 class ContentView;
 class DocumentModel;
 class EditorSettings;
@@ -48,6 +50,10 @@ public:
     ChangedOnDiskBar* changedOnDiskBar() const { return changedBar_; }
     // Shown above the text while a document of the original format is offered the stronger one.
     UpgradeBar* upgradeBar() const { return upgradeBar_; }
+    // Shown above the text while a sync engine's copy of the document waits beside it.
+    ConflictBar* conflictBar() const { return conflictBar_; }
+    // The conflict copies this window is offering (the bar shows the first), oldest first.
+    const QList<ConflictCopy>& conflictCopies() const { return conflictCopies_; }
 
     // A never-saved document restored from the copy an editor that ended left: it keeps that
     // copy, and once unlocked its text counts as edited.
@@ -61,6 +67,14 @@ public:
     // Shows text as the settings say, follows their changes and keeps its own there (zoom,
     // wrap, font, recent files). Without settings a window keeps its choices to itself.
     void useSettings(EditorSettings* settings);
+
+    // The merge window for the first conflict copy offered: with the document's text and the
+    // copy's (or, when the copy is what this window last read or wrote, the file's on disk now).
+    void mergeConflictCopy();
+    // The merge window for the window's text and the file as another program left it.
+    void compareWithDisk();
+    // File → History…: the document's saved versions.
+    void showHistory();
 
     // Moves the cursor to the start of a line, counted from 1 (clamped to the document).
     void goToLine(int line);
@@ -133,6 +147,26 @@ private:
     // Takes in the file on disk opened under `password` (or the one asked for).
     void reloadWith(const QString& password, CostlyKeys costly);
     void takeInReloaded(VeilnoteDocument document);
+    // What a merge compares the window's text with, and what its result settles.
+    struct MergeTarget {
+        QString other; // the file opened: a conflict copy, or the document's own file
+        QString copy;  // the conflict copy merged (none: the file as another program left it)
+    };
+    // Opens the other version (on a worker) under `password`, then the merge window.
+    void openOtherVersion(const MergeTarget& target, const QString& password, CostlyKeys costly);
+    void showMerge(const MergeTarget& target, QString otherText, std::optional<QString> ancestor,
+                   os::FileStamp otherStamp);
+    void takeMerged(const MergeTarget& target, const QString& merged, bool sameText,
+                    os::FileStamp otherStamp);
+    // Lists the conflict copies beside the document (on a worker) and offers them in the bar.
+    void findConflictCopies();
+    void offerConflictCopies(QList<ConflictCopy> copies);
+    // Keeps the file a save is about to replace in the history of saved versions (on a worker);
+    // false when a lock gave that up.
+    bool keepReplacedVersion(const QString& path);
+    // The copy merged into the text goes to the trash once the text is saved, if it is still
+    // what was merged.
+    void trashMergedCopy();
     // Whether the file at path_ still is the one this window read or wrote last.
     bool fileChangedOnDisk() const;
     void rememberFileOnDisk();
@@ -205,6 +239,24 @@ private:
     QFileSystemWatcher watcher_;
     ChangedOnDiskBar* changedBar_;
     UpgradeBar* upgradeBar_;
+    ConflictBar* conflictBar_;
+    WorkTicket conflictWork_;       // listing the conflict copies
+    bool conflictsChanged_ = false; // the folder changed while they were listed
+    QList<ConflictCopy> conflictCopies_;
+    QStringList laterCopies_; // Later: not offered again in this window
+    WorkTicket mergeWork_;    // opening the other version of a merge
+    // The container this window last took in from its file (opened or reloaded), or the first
+    // it wrote of a document it made: the version both sides of a later conflict most likely
+    // went on from. An older one rather than a newer on purpose: an ancestor too old costs a
+    // question more, one too new would take the other side's lack of this side's changes for
+    // changes of its own, and drop them.
+    QByteArray mergeBase_;
+    struct MergedCopy {
+        QString path;
+        os::FileStamp stamp; // as it was merged
+    };
+    std::optional<MergedCopy> mergedCopy_;
+    QAction* history_ = nullptr;
     WorkTicket upgradeWork_;       // the stronger format's key, derived for Upgrade
     bool upgradeDeclined_ = false; // Not Now, for a window without settings
     bool firstSheetPending_ = true;

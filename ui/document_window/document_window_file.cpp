@@ -7,6 +7,7 @@
 #include "common/editor_settings.h"
 #include "common/window_texts.h"
 #include "document_window/bars/changed_on_disk_bar.h"
+#include "document_window/bars/conflict_bar.h"
 #include "document_window/bars/upgrade_bar.h"
 #include "document_window/content_view.h"
 #include "document_window/document_model.h"
@@ -16,10 +17,13 @@
 #include "veilnote/document/opened_file.h"
 #include "veilnote/document/recovery_store.h"
 #include "veilnote/document/veilnote_error.h"
+#include "veilnote/document/version_history.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
+
+#include <chrono>
 
 namespace veilnote {
 
@@ -196,8 +200,15 @@ bool DocumentWindow::needsPasswordFirst() {
 }
 
 bool DocumentWindow::writeTo(const QString& path) {
+    // What the save replaces stays in the history of saved versions ("I saved over something I
+    // needed"); a history that cannot keep it is said, and the save goes on.
+    if (!keepReplacedVersion(path)) {
+        return false; // given up by a lock, as the check before a save is
+    }
+    QByteArray written;
     try {
-        writeDocument(path, model_->document());
+        written = model_->document().fileContents();
+        writeFileAtomically(path, written);
     } catch (const std::exception& error) {
         // Encryption or the file failed: nothing was replaced, the window keeps everything.
         prompts_.showError(this, localized(keys::saveFailed), wordSaveError(error));
@@ -210,10 +221,44 @@ bool DocumentWindow::writeTo(const QString& path) {
     if (!upgradeBar_->isOffering() && model_->document().format()) {
         upgradeBar_->hide(); // the upgrade it told of is on disk now
     }
+    if (mergeBase_.isEmpty()) {
+        mergeBase_ = std::move(written); // a document this window made: its first version
+    }
     if (path == path_) {
         rememberFileOnDisk();
+        trashMergedCopy();
     }
     return true;
+}
+
+bool DocumentWindow::keepReplacedVersion(const QString& path) {
+    const EditorSettings::HistoryLimits limits =
+        settings_ != nullptr ? settings_->historyLimits() : EditorSettings::HistoryLimits{};
+    struct Kept {
+        std::optional<FileError> error;
+    };
+    return waitForFileWork(
+        keys::keepingVersion,
+        [path, limits] {
+            Kept kept;
+            try {
+                const VersionHistory history;
+                if (limits.versions > 0 && QFileInfo::exists(path)) {
+                    const QByteArray replaced = readRegularFile(path, largestEditorFile);
+                    history.keep(path, replaced);
+                }
+                history.prune(limits.versions, std::chrono::days(limits.days));
+            } catch (const FileError& error) {
+                kept.error = error;
+            }
+            return kept;
+        },
+        [this](const Kept& kept) {
+            if (kept.error && !kept.error->fault().isMissing()) {
+                statusBar()->showMessage(
+                    localized(keys::versionNotKept).arg(wordFileError(*kept.error)));
+            }
+        });
 }
 
 void DocumentWindow::offerUpgrade() {
@@ -349,6 +394,15 @@ void DocumentWindow::followFile() {
     connect(changedBar_, &ChangedOnDiskBar::reloadChosen, this, &DocumentWindow::reloadFromDisk);
     connect(changedBar_, &ChangedOnDiskBar::keepMineChosen, this,
             [this] { keptMine_ = stampAt(path_); });
+    connect(changedBar_, &ChangedOnDiskBar::compareChosen, this, &DocumentWindow::compareWithDisk);
+    connect(conflictBar_, &ConflictBar::mergeChosen, this, &DocumentWindow::mergeConflictCopy);
+    connect(conflictBar_, &ConflictBar::laterChosen, this, [this] {
+        for (const ConflictCopy& copy : conflictCopies_) {
+            laterCopies_.append(copy.path);
+        }
+        conflictCopies_.clear();
+    });
+    mergeBase_ = model_->document().cipher;
     connect(upgradeBar_, &UpgradeBar::upgradeChosen, this, &DocumentWindow::upgradeFormat);
     connect(upgradeBar_, &UpgradeBar::notNowChosen, this, [this] {
         upgradeDeclined_ = true;
@@ -364,6 +418,7 @@ void DocumentWindow::rememberFileOnDisk() {
     keptMine_ = {};
     changedBar_->hide();
     watchFile();
+    findConflictCopies();
 }
 
 void DocumentWindow::watchFile() {
@@ -387,6 +442,8 @@ void DocumentWindow::checkFileOnDisk() {
     if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
         watcher_.addPath(path_);
     }
+    // A copy a sync engine leaves appears in the folder, not in the file.
+    findConflictCopies();
     const os::FileStamp now = stampAt(path_);
     if (now.sameData(onDisk_) || (keptMine_.exists() && now.sameData(keptMine_))) {
         return; // as this window wrote or read it, or as the user chose to leave it
@@ -464,6 +521,7 @@ void DocumentWindow::reloadWith(const QString& password, CostlyKeys costly) {
 }
 
 void DocumentWindow::takeInReloaded(VeilnoteDocument document) {
+    mergeBase_ = document.cipher;
     model_->takeIn(std::move(document));
     rememberFileOnDisk();
 }

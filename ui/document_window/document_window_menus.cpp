@@ -67,6 +67,9 @@ void DocumentWindow::buildFileMenu() {
     changePassword_ =
         file->addAction(localized(keys::changePassword), this, &DocumentWindow::changePassword);
     changePassword_->setEnabled(false);
+    // The versions earlier saves replaced, for a document that has a file.
+    history_ = file->addAction(localized(keys::historyMenu), this, &DocumentWindow::showHistory);
+    history_->setEnabled(false);
     file->addSeparator();
     // Lock and Quit: the application's keys, which act from any of its windows.
     QAction* lock = file->addAction(localized(keys::lock), this, &DocumentWindow::lockRequested);

@@ -255,10 +255,16 @@ private slots:
             history());
         QSignalSpy listedSpy(&dialog, &HistoryDialog::listed);
         QSignalSpy shown(&dialog, &HistoryDialog::versionShown);
+        // Rejected the moment the list is in, while the newest, shown at once, is opened on its
+        // worker: that work can end at any time after, on a busy machine before a wait looks.
+        bool busyWhenListed = false;
+        connect(&dialog, &HistoryDialog::listed, &dialog, [&dialog, &busyWhenListed] {
+            busyWhenListed = dialog.isBusy();
+            dialog.reject();
+        });
         dialog.open();
         QTRY_COMPARE(listedSpy.count(), 1);
-        QVERIFY(dialog.isBusy()); // opening the newest, which comes through the event loop
-        dialog.reject();
+        QVERIFY(busyWhenListed);
         QTRY_COMPARE(workInProgress(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 0);
